@@ -1,0 +1,31 @@
+# Every dependency is a Debian package; scripts/install-deps installs them.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(SDL2_MIXER REQUIRED IMPORTED_TARGET SDL2_mixer)
+pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
+pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
+pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
+pkg_check_modules(DIRECTX_HEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
+find_package(Threads REQUIRED)
+
+# Dear ImGui: Debian ships the core as a static library and the SDL2 platform
+# backend as source, which we compile from where the package puts it.
+find_library(IMGUI_LIBRARY imgui REQUIRED)
+set(IMGUI_INCLUDE_DIR /usr/include/imgui)
+set(IMGUI_SDL2_BACKEND_SOURCE /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdl.cpp)
+add_library(imgui_sdl2 STATIC ${IMGUI_SDL2_BACKEND_SOURCE})
+target_include_directories(imgui_sdl2 PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends
+                                              /usr/share/doc/libimgui-dev/examples/backends)
+target_link_libraries(imgui_sdl2 PUBLIC ${IMGUI_LIBRARY} PkgConfig::SDL2)
+
+find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
+
+if(ENGINE_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ENGINE_BENCH)
+  find_package(benchmark QUIET)
+  if(NOT benchmark_FOUND)
+    set(ENGINE_BENCH OFF)
+  endif()
+endif()
