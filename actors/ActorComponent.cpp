@@ -1,0 +1,3 @@
+#include "actors/ActorComponent.h"
+
+void ActorComponent::Update(const GameTimerDelta&) {}

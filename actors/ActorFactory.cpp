@@ -1,0 +1,156 @@
+#include "actors/ActorFactory.h"
+
+#include "actors/Actor.h"
+#include "actors/EnemyComponent.h"
+#include "actors/OrientationRelationComponent.h"
+#include "actors/ParticleComponent.h"
+#include "actors/TransformComponent.h"
+#include "events/Events.h"
+#include "events/IEventManager.h"
+
+// The scene-node components join the table once their classes are part of the build.
+#if __has_include("actors/MeshComponent.h")
+#include "actors/MeshComponent.h"
+#define ENGINE_HAS_MESH_COMPONENT 1
+#endif
+#if __has_include("actors/CameraComponent.h")
+#include "actors/CameraComponent.h"
+#define ENGINE_HAS_CAMERA_COMPONENT 1
+#endif
+#if __has_include("actors/ShadowCameraComponent.h")
+#include "actors/ShadowCameraComponent.h"
+#define ENGINE_HAS_SHADOW_CAMERA_COMPONENT 1
+#endif
+#if __has_include("actors/LightComponent.h")
+#include "actors/LightComponent.h"
+#define ENGINE_HAS_LIGHT_COMPONENT 1
+#endif
+#if __has_include("actors/AnimationComponent.h")
+#include "actors/AnimationComponent.h"
+#define ENGINE_HAS_ANIMATION_COMPONENT 1
+#endif
+
+ActorFactory::ActorFactory()
+{
+    RegisterCreator<TransformComponent>();
+#ifdef ENGINE_HAS_MESH_COMPONENT
+    RegisterCreator<MeshComponent>();
+#endif
+    RegisterCreator<ParticleComponent>();
+    RegisterCreator<OrientationRelationComponent>();
+    RegisterCreator<EnemyComponent>();
+#ifdef ENGINE_HAS_CAMERA_COMPONENT
+    RegisterCreator<CameraComponent>();
+#endif
+#ifdef ENGINE_HAS_SHADOW_CAMERA_COMPONENT
+    RegisterCreator<ShadowCameraComponent>();
+#endif
+#ifdef ENGINE_HAS_LIGHT_COMPONENT
+    RegisterCreator<LightComponent>();
+#endif
+#ifdef ENGINE_HAS_ANIMATION_COMPONENT
+    RegisterCreator<AnimationComponent>();
+#endif
+}
+
+bool ActorFactory::RegisterCreator(const std::string& name, ComponentCreator creator)
+{
+    const ComponentId id = ComponentIdFromName(name);
+    if (!creator || creators.count(id))
+        return false;
+    creators.emplace(id, std::move(creator));
+    creatorNames.emplace(id, name);
+    return true;
+}
+
+std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node element)
+{
+    auto creator = creators.find(ComponentIdFromName(element.name()));
+    if (creator == creators.end())
+        return {};
+    std::shared_ptr<ActorComponent> component(creator->second());
+    if (!component || !component->Init(element))
+        return {};
+    return component;
+}
+
+namespace {
+
+// Takes a partly built actor apart unless creation completed: its components hold the actor,
+// so dropping the last outside reference alone would leak both.
+struct PartialActorCleanup {
+    const std::shared_ptr<Actor>& actor;
+    bool completed = false;
+    ~PartialActorCleanup()
+    {
+        if (!completed)
+            actor->Destroy();
+    }
+};
+
+} // namespace
+
+std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pugi::xml_node overrides,
+                                                 const DirectX::XMFLOAT4X4* initialTransform, ActorId requestedId)
+{
+    pugi::xml_document document;
+    if (!document.load_file(resource.c_str()))
+        return {};
+    const pugi::xml_node actorElement = document.child("Actor");
+    if (!actorElement)
+        return {};
+
+    const ActorId id = requestedId != 0 ? requestedId : ++lastActorId;
+    auto actor = std::make_shared<Actor>(id);
+    PartialActorCleanup cleanup{actor};
+    actor->SetType(actorElement.attribute("type").value());
+    actor->SetResource(actorElement.attribute("resource").value());
+
+    for (pugi::xml_node element = actorElement.first_child(); element; element = element.next_sibling()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        std::shared_ptr<ActorComponent> component = CreateComponent(element);
+        if (!component)
+            return {};
+        if (actor->AddComponent(component))
+            component->SetOwner(actor);
+    }
+
+    if (overrides)
+        ModifyActor(actor, overrides);
+
+    if (initialTransform) {
+        if (auto transform = actor->GetComponent<TransformComponent>().lock())
+            transform->SetWorld(*initialTransform);
+    }
+
+    for (const auto& [componentId, component] : actor->GetComponents())
+        component->PostInit();
+
+    if (IEventManager* events = IEventManager::Get())
+        events->QueueEvent(std::make_shared<EvtData_New_Actor>(id, -1));
+
+    cleanup.completed = true;
+    return actor;
+}
+
+void ActorFactory::ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_node overrides)
+{
+    if (!actor)
+        return;
+    if (pugi::xml_attribute name = overrides.attribute("name"))
+        actor->SetName(name.value());
+
+    for (pugi::xml_node element = overrides.first_child(); element; element = element.next_sibling()) {
+        if (element.type() != pugi::node_element)
+            continue;
+        const ComponentId id = ComponentIdFromName(element.name());
+        if (auto existing = actor->GetComponent(id).lock()) {
+            existing->Init(element);
+            existing->OnChanged();
+        } else if (std::shared_ptr<ActorComponent> component = CreateComponent(element)) {
+            if (actor->AddComponent(component))
+                component->SetOwner(actor);
+        }
+    }
+}

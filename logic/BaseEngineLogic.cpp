@@ -1,0 +1,493 @@
+#include "logic/BaseEngineLogic.h"
+
+#include "actors/Actor.h"
+#include "actors/ActorAnimationPlayer.h"
+#include "actors/ActorFactory.h"
+#include "actors/IParticleWorld.h"
+#include "actors/TransformComponent.h"
+#include "actors/XmlValueReaders.h"
+#include "events/DelayProcess.h"
+#include "events/EventTypeRegistry.h"
+#include "events/Events.h"
+#include "events/ExecProcess.h"
+#include "events/GameTimerDelta.h"
+#include "events/IEventManager.h"
+#include "events/ProcessManager.h"
+#include "logic/IEngineView.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#if __has_include("app/Application.h")
+#include "app/Application.h"
+#define ENGINE_HAS_APPLICATION 1
+#endif
+
+// A human view implementation provides MakeHumanViewAccess() here.
+#if __has_include("logic/HumanViewAccess.h")
+#include "logic/HumanViewAccess.h"
+#define ENGINE_HAS_HUMAN_VIEW_ACCESS 1
+#endif
+
+namespace {
+
+BaseEngineLogic* g_currentLogic = nullptr;
+
+constexpr int64_t kParticleStepLimit = 16'000'000; // 16 ms
+constexpr int64_t kWorldLoadingDelay = 2'000'000'000; // 2 s
+const char* const kMainMenuWorld = "main_menu.xml";
+const char* const kGameWorld = "World.xml";
+
+} // namespace
+
+BaseEngineLogic* BaseEngineLogic::Current()
+{
+    return g_currentLogic;
+}
+
+BaseEngineLogic::BaseEngineLogic()
+    : processManager(std::make_unique<ProcessManager>())
+    , random(std::random_device{}())
+    , postQuit([](int exitCode) { PostQuitMessage(exitCode); })
+{
+    animationPlayer = std::make_shared<ActorAnimationPlayer>(*this);
+#ifdef ENGINE_HAS_APPLICATION
+    resetClock = [] {
+        if (Application* application = Application::Get())
+            application->GetTimer().Reset();
+    };
+#endif
+#ifdef ENGINE_HAS_HUMAN_VIEW_ACCESS
+    humanViews = MakeHumanViewAccess();
+#endif
+    g_currentLogic = this;
+}
+
+BaseEngineLogic::~BaseEngineLogic()
+{
+    views.clear();
+    for (auto& [id, actor] : actors)
+        actor->Destroy();
+    actors.clear();
+    actorsByName.clear();
+    componentActors.clear();
+
+    if (IEventManager* events = IEventManager::Get()) {
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestDestroyActorDelegate),
+                               EvtData_Request_Destroy_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::RequestNewActorDelegate),
+                               EvtData_Request_New_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::MoveActorDelegate),
+                               EvtData_Move_Actor::sk_EventType);
+        events->RemoveListener(MakeDelegate(this, &BaseEngineLogic::EnvironmentLoadedDelegate),
+                               EvtData_Environment_Loaded::sk_EventType);
+    }
+
+    animationPlayer.reset();
+    particleWorld.reset();
+    actorFactory.reset();
+    processManager.reset();
+    if (g_currentLogic == this)
+        g_currentLogic = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Actors
+
+std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)
+{
+    auto found = actors.find(id);
+    if (found == actors.end())
+        return {};
+    return found->second;
+}
+
+std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& actorResource, pugi::xml_node overrides,
+                                                    const DirectX::XMFLOAT4X4* initialTransform,
+                                                    ActorId serverActorId)
+{
+    if (!actorFactory)
+        return {};
+    // Two live actors must never share an id: the second would replace the first in the table.
+    if (serverActorId != 0 && actors.count(serverActorId))
+        return {};
+    std::shared_ptr<Actor> actor = actorFactory->CreateActor(actorResource, overrides, initialTransform, serverActorId);
+    if (!actor)
+        return {};
+    if (actors.count(actor->GetId())) {
+        // The counter reached an id that was requested earlier.
+        actor->Destroy();
+        return {};
+    }
+
+    actors.emplace(actor->GetId(), actor);
+    if (actor->GetName() != "NoName")
+        actorsByName.try_emplace(actor->GetName(), actor);
+    for (const auto& [componentId, component] : actor->GetComponents())
+        componentActors[componentId].insert(actor->GetId());
+    return actor;
+}
+
+std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& actorResource, pugi::xml_node overrides,
+                                                    DirectX::XMMATRIX initialTransform, ActorId serverActorId)
+{
+    DirectX::XMFLOAT4X4 transform;
+    DirectX::XMStoreFloat4x4(&transform, initialTransform);
+    return CreateActor(actorResource, overrides, &transform, serverActorId);
+}
+
+void BaseEngineLogic::DestroyActor(ActorId id)
+{
+    auto found = actors.find(id);
+    if (found == actors.end())
+        return;
+    const std::shared_ptr<Actor> actor = found->second;
+
+    // Another actor of the same name may own the entry; leave it alone then.
+    if (actor->GetName() != "NoName") {
+        auto named = actorsByName.find(actor->GetName());
+        if (named != actorsByName.end() && named->second == actor)
+            actorsByName.erase(named);
+    }
+    for (const auto& [componentId, component] : actor->GetComponents()) {
+        auto holders = componentActors.find(componentId);
+        if (holders != componentActors.end())
+            holders->second.erase(id);
+    }
+    actor->Destroy();
+    actors.erase(id);
+}
+
+void BaseEngineLogic::ModifyActor(ActorId id, pugi::xml_node overrides)
+{
+    if (!actorFactory)
+        return;
+    auto found = actors.find(id);
+    if (found == actors.end())
+        return;
+    const std::shared_ptr<Actor> actor = found->second;
+    actorFactory->ModifyActor(actor, overrides);
+    // Components added by the overrides become findable by type too.
+    for (const auto& [componentId, component] : actor->GetComponents())
+        componentActors[componentId].insert(id);
+}
+
+void BaseEngineLogic::MoveActor(ActorId id, const DirectX::XMFLOAT4X4& transform)
+{
+    auto found = actors.find(id);
+    if (found == actors.end())
+        return;
+    if (auto transformComponent = found->second->GetComponent<TransformComponent>().lock())
+        transformComponent->SetWorld(transform);
+}
+
+void BaseEngineLogic::MoveActor(ActorId id, DirectX::XMMATRIX transform)
+{
+    DirectX::XMFLOAT4X4 matrix;
+    DirectX::XMStoreFloat4x4(&matrix, transform);
+    MoveActor(id, matrix);
+}
+
+std::weak_ptr<Actor> BaseEngineLogic::GetActorByName(const std::string& name)
+{
+    auto found = actorsByName.find(name);
+    if (found == actorsByName.end())
+        return {};
+    return found->second;
+}
+
+const std::unordered_set<ActorId>& BaseEngineLogic::GetActorsWithComponent(ComponentId componentId)
+{
+    auto found = componentActors.find(componentId);
+    if (found == componentActors.end())
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    return found->second;
+}
+
+bool BaseEngineLogic::HasComponentType(ComponentId componentId)
+{
+    return componentActors.count(componentId) != 0;
+}
+
+std::shared_ptr<IParticleWorld> BaseEngineLogic::GetParticleWorld()
+{
+    return particleWorld;
+}
+
+std::unique_ptr<ActorFactory> BaseEngineLogic::CreateActorFactory()
+{
+    return std::make_unique<ActorFactory>();
+}
+
+void BaseEngineLogic::SetActorFactory(std::unique_ptr<ActorFactory> factory)
+{
+    actorFactory = std::move(factory);
+}
+
+// ---------------------------------------------------------------------------
+// Views
+
+void BaseEngineLogic::AddView(std::shared_ptr<IEngineView> view, ActorId actorId)
+{
+    if (!view)
+        return;
+    const auto viewId = static_cast<int32_t>(views.size());
+    views.push_back(view);
+    view->OnAttach(viewId, actorId);
+    view->OnRestore();
+}
+
+void BaseEngineLogic::RemoveView(std::shared_ptr<IEngineView> view)
+{
+    views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
+
+// ---------------------------------------------------------------------------
+// World files
+
+bool BaseEngineLogic::ParseWorldFile(const std::string& path, pugi::xml_document& document)
+{
+    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    if (!result) {
+        lastLoadError = path + ": " + result.description() + " (at byte " + std::to_string(result.offset) + ")";
+        return false;
+    }
+    lastLoadError.clear();
+    return true;
+}
+
+void BaseEngineLogic::CreateWorldActors(pugi::xml_node actorsElement, const std::string& worldPath)
+{
+    for (pugi::xml_node entry = actorsElement.first_child(); entry; entry = entry.next_sibling()) {
+        if (entry.type() != pugi::node_element)
+            continue;
+        const std::string resource = entry.attribute("resource").value();
+        try {
+            CreateActor(resource, entry, nullptr, 0);
+        } catch (const std::invalid_argument& error) {
+            std::cerr << worldPath << ": skipped actor \"" << entry.attribute("name").value() << "\" (" << resource
+                      << "): " << DescribeXmlValueError(error) << '\n';
+        } catch (const std::out_of_range& error) {
+            std::cerr << worldPath << ": skipped actor \"" << entry.attribute("name").value() << "\" (" << resource
+                      << "): " << DescribeXmlValueError(error) << '\n';
+        }
+    }
+}
+
+void BaseEngineLogic::LoadActorAnimations(pugi::xml_node animations, const std::string& worldPath)
+{
+    animationPlayer->SetTotalTimeSec(animations.attribute("TotalTimeSec").as_float(0.0f));
+    for (pugi::xml_node child = animations.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        try {
+            animationPlayer->LoadActorTrack(child);
+        } catch (const std::invalid_argument& error) {
+            std::cerr << worldPath << ": skipped animation of \"" << child.child("AnimationForActorName").text().get()
+                      << "\": " << DescribeXmlValueError(error) << '\n';
+        } catch (const std::out_of_range& error) {
+            std::cerr << worldPath << ": skipped animation of \"" << child.child("AnimationForActorName").text().get()
+                      << "\": " << DescribeXmlValueError(error) << '\n';
+        }
+    }
+}
+
+bool BaseEngineLogic::LoadGame(const std::string& path)
+{
+    pugi::xml_document document;
+    if (!ParseWorldFile(path, document))
+        return false;
+    const pugi::xml_node world = document.child("World");
+    if (!world) {
+        lastLoadError = path + ": no World element";
+        return false;
+    }
+
+    CreateWorldActors(world.child("Actors"), path);
+
+    if (humanViews.loadGame) {
+        const Views current = views;
+        for (const auto& view : current) {
+            if (view->GetType() == kHumanViewType)
+                humanViews.loadGame(*view, world);
+        }
+    }
+
+    if (pugi::xml_node animations = world.child("Scene").child("ActorAnimations"))
+        LoadActorAnimations(animations, path);
+
+    return LoadGameDelegate(world);
+}
+
+bool BaseEngineLogic::LoadGame(const std::string& path, std::shared_ptr<IEngineView> view)
+{
+    pugi::xml_document document;
+    if (!ParseWorldFile(path, document))
+        return false;
+
+    CreateWorldActors(document.child("Actors"), path);
+
+    // This form keeps its Scene element at the top level, so the view reads the document.
+    if (view && humanViews.loadGame)
+        humanViews.loadGame(*view, document);
+
+    return LoadGameDelegate(document);
+}
+
+bool BaseEngineLogic::LoadGameDelegate(pugi::xml_node)
+{
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Tick and states
+
+void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
+{
+    lifetime += timing.deltaTime;
+    processManager->UpdateProcesses(timing);
+
+    if (state == 1) {
+        if (humanViews.create) {
+            if (std::shared_ptr<IEngineView> view = humanViews.create())
+                AddView(view, 0);
+        }
+        ChangeState(2);
+    } else if (state == 4 && particleWorld) {
+        GameTimerDelta step = timing;
+        if (step.deltaTime > kParticleStepLimit)
+            step = GameTimerDelta{kParticleStepLimit, kParticleStepLimit};
+        particleWorld->Update(step);
+        particleWorld->ResolveContacts();
+    }
+
+    // Components may create or destroy actors (and add components) while they update, so walk
+    // a snapshot of the ids and of each actor's components.
+    updateIds.clear();
+    for (const auto& [id, actor] : actors)
+        updateIds.push_back(id);
+    for (ActorId id : updateIds) {
+        auto found = actors.find(id);
+        if (found == actors.end())
+            continue;
+        const std::shared_ptr<Actor> actor = found->second;
+        updateComponents.clear();
+        for (const auto& [componentId, component] : actor->GetComponents())
+            updateComponents.push_back(component);
+        for (const auto& component : updateComponents)
+            component->Update(timing);
+    }
+    updateComponents.clear();
+
+    const Views current = views;
+    for (const auto& view : current)
+        view->OnUpdate(timing);
+
+    animationPlayer->Update(timing);
+}
+
+void BaseEngineLogic::ChangeState(int32_t newState)
+{
+    if (newState == 2) {
+        bool loaded = false;
+        try {
+            loaded = LoadGame(kMainMenuWorld);
+        } catch (const std::exception& error) {
+            lastLoadError = std::string(kMainMenuWorld) + ": " + DescribeXmlValueError(error);
+        }
+        if (!loaded) {
+            std::cerr << "The main menu world could not be loaded: " << lastLoadError << '\n';
+            if (postQuit)
+                postQuit(0);
+        }
+    } else if (newState == 3) {
+        StartWorldLoadingSequence();
+    }
+    state = newState;
+}
+
+void BaseEngineLogic::StartWorldLoadingSequence()
+{
+    auto hideScene = std::make_shared<ExecProcess>([this] {
+        for (const auto& view : views) {
+            if (view->GetType() == kHumanViewType) {
+                if (humanViews.setSceneVisible)
+                    humanViews.setSceneVisible(*view, false);
+                break;
+            }
+        }
+        return true;
+    });
+    auto wait = std::make_shared<DelayProcess>(kWorldLoadingDelay, [](const GameTimerDelta&, float) { return true; });
+    auto loadWorld = std::make_shared<ExecProcess>([this] {
+        std::shared_ptr<IEngineView> view = humanViews.create ? humanViews.create() : nullptr;
+        bool loaded = false;
+        try {
+            loaded = LoadGame(kGameWorld, view);
+        } catch (const std::exception& error) {
+            lastLoadError = std::string(kGameWorld) + ": " + DescribeXmlValueError(error);
+        }
+        if (!loaded) {
+            // Failing here stops the chain: the clock is not reset and no load is announced.
+            std::cerr << "The world could not be loaded: " << lastLoadError << '\n';
+            return false;
+        }
+        if (view) {
+            if (humanViews.setRenderEnabled)
+                humanViews.setRenderEnabled(*view, false);
+            AddView(view, 0);
+        }
+        return true;
+    });
+    auto announce = std::make_shared<ExecProcess>([this] {
+        if (resetClock)
+            resetClock();
+        if (IEventManager* events = IEventManager::Get())
+            events->TriggerEvent(std::make_shared<EvtData_Environment_Loaded>());
+        return true;
+    });
+    hideScene->AttachChild(wait);
+    hideScene->AttachChild(loadWorld);
+    hideScene->AttachChild(announce);
+    processManager->AttachProcess(hideScene);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void BaseEngineLogic::RegisterEventTypes()
+{
+    RegisterEventType<EvtData_Request_New_Actor>();
+}
+
+void BaseEngineLogic::RequestDestroyActorDelegate(IEventDataPtr event)
+{
+    auto request = std::static_pointer_cast<EvtData_Request_Destroy_Actor>(event);
+    DestroyActor(request->actorId);
+}
+
+void BaseEngineLogic::RequestNewActorDelegate(IEventDataPtr event)
+{
+    auto request = std::static_pointer_cast<EvtData_Request_New_Actor>(event);
+    try {
+        CreateActor(request->actorResource, pugi::xml_node(),
+                    request->hasInitialTransform ? &request->initialTransform : nullptr, request->serverActorId);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << request->actorResource << ": actor not created: " << DescribeXmlValueError(error) << '\n';
+    } catch (const std::out_of_range& error) {
+        std::cerr << request->actorResource << ": actor not created: " << DescribeXmlValueError(error) << '\n';
+    }
+}
+
+void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
+{
+    auto request = std::static_pointer_cast<EvtData_Move_Actor>(event);
+    MoveActor(request->actorId, request->transform);
+}
+
+void BaseEngineLogic::EnvironmentLoadedDelegate(IEventDataPtr)
+{
+}

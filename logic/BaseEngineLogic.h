@@ -1,0 +1,131 @@
+#pragma once
+// The game logic: owns the actors (findable by id, name and component type), the views, the
+// process manager, the actor factory and the actor animation player; loads world files and runs
+// a small state machine, once per tick.
+
+#include "actors/ActorTypes.h"
+#include "events/IEventData.h"
+#include "logic/IEngineLogic.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class ActorAnimationPlayer;
+class ActorComponent;
+class ProcessManager;
+
+// How the logic reaches the human view without depending on its class. A human view
+// implementation supplies these (logic/HumanViewAccess.h, when present, provides
+// MakeHumanViewAccess() as the default); tests install their own. Empty members are skipped.
+struct HumanViewAccess {
+    // A new human view, not yet attached.
+    std::function<std::shared_ptr<IEngineView>()> create;
+    // The view's LoadGame with the world element (or document) holding its Scene element.
+    std::function<bool(IEngineView& view, pugi::xml_node world)> loadGame;
+    // Shows or hides the view's scene element.
+    std::function<void(IEngineView& view, bool visible)> setSceneVisible;
+    // Allows or stops the view's drawing.
+    std::function<void(IEngineView& view, bool enabled)> setRenderEnabled;
+};
+
+class BaseEngineLogic : public IEngineLogic {
+public:
+    using Views = std::vector<std::shared_ptr<IEngineView>>;
+
+    BaseEngineLogic();
+    ~BaseEngineLogic() override;
+
+    BaseEngineLogic(const BaseEngineLogic&) = delete;
+    BaseEngineLogic& operator=(const BaseEngineLogic&) = delete;
+
+    // The live logic of the process (the most recently constructed one), or null. Components
+    // reach the logic through it.
+    static BaseEngineLogic* Current();
+
+    // --- IEngineLogic
+    std::weak_ptr<Actor> GetActor(ActorId id) override;
+    std::shared_ptr<Actor> CreateActor(const std::string& actorResource, pugi::xml_node overrides,
+                                       const DirectX::XMFLOAT4X4* initialTransform, ActorId serverActorId) override;
+    std::shared_ptr<Actor> CreateActor(const std::string& actorResource, pugi::xml_node overrides,
+                                       DirectX::XMMATRIX initialTransform, ActorId serverActorId) override;
+    void DestroyActor(ActorId id) override;
+    bool LoadGame(const std::string& path) override;
+    void OnUpdate(const GameTimerDelta& timing) override;
+    void ChangeState(int32_t newState) override;
+    void MoveActor(ActorId id, const DirectX::XMFLOAT4X4& transform) override;
+    void MoveActor(ActorId id, DirectX::XMMATRIX transform) override;
+    std::shared_ptr<IParticleWorld> GetParticleWorld() override;
+    void AddView(std::shared_ptr<IEngineView> view, ActorId actorId) override;
+    void RemoveView(std::shared_ptr<IEngineView> view) override;
+    std::weak_ptr<Actor> GetActorByName(const std::string& name) override;
+    const std::unordered_set<ActorId>& GetActorsWithComponent(ComponentId componentId) override;
+    bool HasComponentType(ComponentId componentId) override;
+    void ModifyActor(ActorId id, pugi::xml_node overrides) override;
+    bool LoadGame(const std::string& path, std::shared_ptr<IEngineView> view) override;
+    std::unique_ptr<ActorFactory> CreateActorFactory() override;
+    bool LoadGameDelegate(pugi::xml_node world) override;
+    void RegisterEventTypes() override;
+
+    // --- Event handlers (the engine subscribes them; the destructor unsubscribes them)
+    void RequestDestroyActorDelegate(IEventDataPtr event);
+    void RequestNewActorDelegate(IEventDataPtr event);
+    void MoveActorDelegate(IEventDataPtr event);
+    void EnvironmentLoadedDelegate(IEventDataPtr event);
+
+    // --- Further access
+    void SetActorFactory(std::unique_ptr<ActorFactory> factory);
+    ActorFactory* GetActorFactory() const { return actorFactory.get(); }
+    void SetParticleWorld(std::shared_ptr<IParticleWorld> world) { particleWorld = std::move(world); }
+    const Views& GetViews() const { return views; }
+    const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return actors; }
+    int32_t GetState() const { return state; }
+    int64_t GetLifetime() const { return lifetime; }
+    ProcessManager& GetProcessManager() { return *processManager; }
+    const std::shared_ptr<ActorAnimationPlayer>& GetAnimationPlayer() const { return animationPlayer; }
+    // A uniform draw from [0, 1).
+    float NextRandom() { return randomDistribution(random); }
+
+    // Replaces the way human views are created and reached.
+    void SetHumanViewAccess(HumanViewAccess access) { humanViews = std::move(access); }
+    // Replaces what the world-loading sequence calls to restart the application clock.
+    void SetClockReset(std::function<void()> reset) { resetClock = std::move(reset); }
+    // Replaces what ends the run when main_menu.xml cannot be loaded (default: PostQuitMessage).
+    void SetQuitRequest(std::function<void(int exitCode)> quit) { postQuit = std::move(quit); }
+    // Why the last LoadGame returned false ("" after a successful load).
+    const std::string& GetLastLoadError() const { return lastLoadError; }
+
+private:
+    // Creates one actor per child of actorsElement; a child whose XML holds a bad value is
+    // reported on stderr and skipped.
+    void CreateWorldActors(pugi::xml_node actorsElement, const std::string& worldPath);
+    void LoadActorAnimations(pugi::xml_node animations, const std::string& worldPath);
+    bool ParseWorldFile(const std::string& path, pugi::xml_document& document);
+    void StartWorldLoadingSequence();
+
+    int64_t lifetime = 0;
+    Views views;
+    std::unique_ptr<ProcessManager> processManager;
+    std::unique_ptr<ActorFactory> actorFactory;
+    std::shared_ptr<IParticleWorld> particleWorld;
+    std::shared_ptr<ActorAnimationPlayer> animationPlayer;
+    std::mt19937 random;
+    std::uniform_real_distribution<float> randomDistribution{0.0f, 1.0f};
+    std::unordered_map<ActorId, std::shared_ptr<Actor>> actors;
+    std::unordered_map<ComponentId, std::unordered_set<ActorId>> componentActors;
+    std::unordered_map<std::string, std::shared_ptr<Actor>> actorsByName;
+    int32_t state = 1;
+
+    HumanViewAccess humanViews;
+    std::function<void()> resetClock;
+    std::function<void(int)> postQuit;
+    std::string lastLoadError;
+    // Reused by OnUpdate so that a tick does not allocate.
+    std::vector<ActorId> updateIds;
+    std::vector<std::shared_ptr<ActorComponent>> updateComponents;
+};
