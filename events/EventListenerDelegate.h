@@ -17,12 +17,15 @@ class EventListenerDelegate
 public:
     EventListenerDelegate() = default;
 
-    template <class T>
-    EventListenerDelegate(T* target, void (T::*handler)(IEventDataPtr))
-        : target(target)
-        , invoke(&Invoke<T>)
+    // The handler may be declared in a base class of the target's class; the
+    // target is then bound as that base, so both spellings compare equal.
+    template <class T, class Base>
+        requires std::is_base_of_v<Base, T>
+    EventListenerDelegate(T* target, void (Base::*handler)(IEventDataPtr))
+        : target(static_cast<Base*>(target))
+        , invoke(&Invoke<Base>)
     {
-        using Handler = void (T::*)(IEventDataPtr);
+        using Handler = void (Base::*)(IEventDataPtr);
         static_assert(sizeof(Handler) <= sizeof(handlerBytes), "member function pointer too large");
         std::memcpy(handlerBytes, &handler, sizeof(Handler));
     }
@@ -62,8 +65,9 @@ private:
     alignas(void*) unsigned char handlerBytes[2 * sizeof(void*)] = {};
 };
 
-template <class T>
-EventListenerDelegate MakeDelegate(T* target, void (T::*handler)(IEventDataPtr))
+template <class T, class Base>
+    requires std::is_base_of_v<Base, T>
+EventListenerDelegate MakeDelegate(T* target, void (Base::*handler)(IEventDataPtr))
 {
     return EventListenerDelegate(target, handler);
 }

@@ -105,6 +105,36 @@ TEST_F(EventManagerTest, SubscriptionIdentityIsObjectPlusHandler)
     EXPECT_EQ(log, (std::vector<std::string>{"b:EvtData_Paint"}));
 }
 
+// Handlers declared in a base class, as engine objects subscribe them: the
+// delegate made through the derived pointer is the one made through the base.
+TEST_F(EventManagerTest, DelegateThroughDerivedPointerEqualsDelegateThroughBase)
+{
+    struct Base
+    {
+        virtual ~Base() = default;
+        virtual void OnEvent(IEventDataPtr) { calledBase = true; }
+        bool calledBase = false;
+    };
+    struct Padding
+    {
+        virtual ~Padding() = default;
+        int value = 0;
+    };
+    struct Derived : Padding, Base // Base sits at an offset inside Derived
+    {
+        void OnEvent(IEventDataPtr) override { calledDerived = true; }
+        bool calledDerived = false;
+    };
+
+    Derived derived;
+    EXPECT_TRUE(manager.AddListener(MakeDelegate(&derived, &Base::OnEvent), kPaint));
+    EXPECT_FALSE(manager.AddListener(MakeDelegate(static_cast<Base*>(&derived), &Base::OnEvent), kPaint));
+    manager.TriggerEvent(std::make_shared<EvtData_Paint>());
+    EXPECT_TRUE(derived.calledDerived); // virtual handlers reach the override
+    EXPECT_FALSE(derived.calledBase);
+    EXPECT_TRUE(manager.RemoveListener(EventListenerDelegate(static_cast<Base*>(&derived), &Base::OnEvent), kPaint));
+}
+
 TEST_F(EventManagerTest, QueueRefusesEmptyEventsAndTypesNobodyEverSubscribedTo)
 {
     manager.AddListener(a.Delegate(), kPaint);
