@@ -1,0 +1,98 @@
+// Generic image reader for PNG, JPEG, BMP and GIF, chosen by the file's content
+// (never by its name), decoded with stb_image. Output formats follow the source:
+//   grey 1 to 8 bits                 -> R8_UNORM
+//   grey 16 bits                     -> R16_UNORM
+//   colour, palette, grey with alpha -> R8G8B8A8_UNORM (R16G16B16A16_UNORM from 16-bit PNG)
+// Only the first frame of an animated GIF is read.
+#include "DirectXTex.h"
+
+#include "texture/ReaderSupport.h"
+#include "texture/StbImage.h"
+#include "texture/TextureErrors.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace DirectX
+{
+
+namespace
+{
+
+bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t length)
+{
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// Only the containers this reader stands for; stb_image can decode a few others
+// (TGA, HDR, PSD, ...) which must not be accepted here.
+bool IsSupportedContainer(const uint8_t* data, size_t size)
+{
+    return StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8) || StartsWith(data, size, "\xff\xd8\xff", 3) ||
+           StartsWith(data, size, "BM", 2) || StartsWith(data, size, "GIF87a", 6) ||
+           StartsWith(data, size, "GIF89a", 6);
+}
+
+struct StbFree
+{
+    void operator()(void* p) const noexcept { stbi_image_free(p); }
+};
+
+} // namespace
+
+HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
+                          TexMetadata* metadata, ScratchImage& image, WICMetadataCallback) noexcept
+{
+    image.Release();
+    if (!source || size == 0)
+        return E_INVALIDARG;
+    const auto* data = static_cast<const uint8_t*>(source);
+    if (!IsSupportedContainer(data, size))
+        return TextureErrors::UnknownImageFormat;
+    if (size > static_cast<size_t>(INT_MAX))
+        return TextureErrors::FileTooLarge;
+    const int length = static_cast<int>(size);
+
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels) || width <= 0 || height <= 0)
+        return TextureErrors::BadImage;
+    const bool sixteenBit = stbi_is_16_bit_from_memory(data, length) != 0;
+    const bool grey = channels == 1;
+    const int requested = grey ? 1 : 4;
+
+    std::unique_ptr<void, StbFree> pixels;
+    int w = 0, h = 0, n = 0;
+    if (sixteenBit)
+        pixels.reset(stbi_load_16_from_memory(data, length, &w, &h, &n, requested));
+    else
+        pixels.reset(stbi_load_from_memory(data, length, &w, &h, &n, requested));
+    if (!pixels || w != width || h != height)
+        return TextureErrors::BadImage;
+
+    const DXGI_FORMAT format = sixteenBit ? (grey ? DXGI_FORMAT_R16_UNORM : DXGI_FORMAT_R16G16B16A16_UNORM)
+                                          : (grey ? DXGI_FORMAT_R8_UNORM : DXGI_FORMAT_R8G8B8A8_UNORM);
+    if (HRESULT hr = image.Initialize2D(format, static_cast<size_t>(w), static_cast<size_t>(h), 1, 1); FAILED(hr))
+        return hr;
+    const Image& out = *image.GetImage(0, 0, 0);
+    std::memcpy(out.pixels, pixels.get(), out.slicePitch);
+
+    if (metadata)
+        *metadata = image.GetMetadata();
+    return S_OK;
+}
+
+HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags,
+                        TexMetadata* metadata, ScratchImage& image, WICMetadataCallback getMQR) noexcept
+{
+    image.Release();
+    std::vector<uint8_t> bytes;
+    if (HRESULT hr = Detail::ReadWholeFile(szFile, bytes); FAILED(hr))
+        return hr;
+    if (bytes.empty())
+        return TextureErrors::UnknownImageFormat;
+    return LoadFromWICMemory(bytes.data(), bytes.size(), flags, metadata, image, getMQR);
+}
+
+} // namespace DirectX
