@@ -11,6 +11,7 @@
 #include "texture/TextureErrors.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,93 @@ bool IsSupportedContainer(const uint8_t* data, size_t size)
            StartsWith(data, size, "GIF89a", 6);
 }
 
+// stb_image fills missing data with zeros instead of failing, so a file cut
+// short inside the pixels would load as a damaged image. These checks make
+// such files fail as they do with the platform's decoders.
+
+// Uncompressed bitmaps must hold every row the header announces.
+bool BmpPixelDataComplete(const uint8_t* data, size_t size)
+{
+    using Detail::LoadU16;
+    using Detail::LoadU32;
+    if (size < 26)
+        return false;
+    const uint32_t pixelOffset = LoadU32(data + 10);
+    const uint32_t infoSize = LoadU32(data + 14);
+    uint64_t width = 0, height = 0, bitsPerPixel = 0;
+    uint32_t compression = 0;
+    if (infoSize == 12)
+    {
+        width = LoadU16(data + 18);
+        height = LoadU16(data + 20);
+        bitsPerPixel = LoadU16(data + 24);
+    }
+    else
+    {
+        if (size < 34)
+            return false;
+        const auto signedHeight = static_cast<int32_t>(LoadU32(data + 22));
+        width = static_cast<uint32_t>(std::abs(static_cast<int32_t>(LoadU32(data + 18))));
+        height = signedHeight < 0 ? uint64_t(0) - static_cast<int64_t>(signedHeight) : uint64_t(signedHeight);
+        bitsPerPixel = LoadU16(data + 28);
+        compression = LoadU32(data + 30);
+    }
+    const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+    if (!uncompressed || pixelOffset == 0 || bitsPerPixel == 0)
+        return true; // left to the decoder
+    const uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    const unsigned __int128 needed = static_cast<unsigned __int128>(rowBytes) * height + pixelOffset;
+    return needed <= size;
+}
+
+// The first image of a GIF must be complete up to its data terminator.
+bool GifFirstImageComplete(const uint8_t* data, size_t size)
+{
+    size_t pos = 13; // signature and logical screen descriptor
+    if (size < pos)
+        return false;
+    auto skipColorTable = [&](uint8_t packed) {
+        if (packed & 0x80)
+            pos += 3u << ((packed & 7) + 1);
+    };
+    auto skipSubBlocks = [&]() {
+        while (pos < size)
+        {
+            const uint8_t length = data[pos++];
+            if (length == 0)
+                return true;
+            pos += length;
+        }
+        return false;
+    };
+    skipColorTable(data[10]);
+    while (pos < size)
+    {
+        const uint8_t introducer = data[pos++];
+        if (introducer == 0x21) // extension: label, then sub-blocks
+        {
+            ++pos;
+            if (!skipSubBlocks())
+                return false;
+        }
+        else if (introducer == 0x2C) // image descriptor
+        {
+            if (size - pos < 9)
+                return false;
+            const uint8_t packed = data[pos + 8];
+            pos += 9;
+            skipColorTable(packed);
+            ++pos; // minimum LZW code size
+            return skipSubBlocks();
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
 struct StbFree
 {
     void operator()(void* p) const noexcept { stbi_image_free(p); }
@@ -53,6 +141,9 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
         return TextureErrors::UnknownImageFormat;
     if (size > static_cast<size_t>(INT_MAX))
         return TextureErrors::FileTooLarge;
+    if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) ||
+        (data[0] == 'G' && !GifFirstImageComplete(data, size)))
+        return TextureErrors::EndOfFile;
     const int length = static_cast<int>(size);
 
     int width = 0, height = 0, channels = 0;
