@@ -5,9 +5,11 @@
 #include "platform/d3dcompiler/Blob.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -61,23 +63,29 @@ HRESULT WINAPI D3DReadFileToBlob(LPCWSTR fileName, ID3DBlob** contents) {
     *contents = nullptr;
     if (!fileName) return E_INVALIDARG;
 
-    const std::string path = ToUtf8(fileName);
+    const std::filesystem::path path = std::filesystem::u8path(ToUtf8(fileName));
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return FromErrno(error.value() ? error.value() : ENOENT);
+    // A directory (or device) is not a file to read, as on Windows.
+    if (!std::filesystem::is_regular_file(status)) return kAccessDenied;
+
     errno = 0;
     std::ifstream file(path, std::ios::binary);
-    if (!file) return FromErrno(errno ? errno : ENOENT);
+    if (!file) return FromErrno(errno ? errno : EACCES);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return kReadFault;
 
     std::vector<std::byte> bytes;
     try {
-        file.seekg(0, std::ios::end);
-        const std::streamoff size = file.tellg();
-        // A directory opens but has no readable size.
-        if (size < 0) return kReadFault;
-        file.seekg(0, std::ios::beg);
         bytes.resize(static_cast<size_t>(size));
-        if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), size)) return kReadFault;
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
+    } catch (const std::length_error&) {
+        return E_OUTOFMEMORY;
     }
+    if (size > 0 && !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return kReadFault;
     *contents = new (std::nothrow) standin::Blob(std::move(bytes));
     return *contents ? S_OK : E_OUTOFMEMORY;
 }
