@@ -396,6 +396,38 @@ TEST_F(StateMachineTest, State4StepsTheParticleWorldWithACappedStep)
     EXPECT_EQ(logic->GetParticleWorld(), world);
 }
 
+TEST_F(StateMachineTest, TheSampleWorldsLoadWithoutComplaint)
+{
+    // World files name their actor descriptions relative to the folder that holds them.
+    std::filesystem::current_path(ENGINE_SOURCE_DIR);
+    testing::internal::CaptureStderr();
+    const bool mainMenu = logic->LoadGame("data/main_menu.xml");
+    const size_t mainMenuActors = logic->GetActors().size();
+    auto view = std::make_shared<RecordingView>();
+    const bool world = logic->LoadGame("data/World.xml", view);
+    const std::string complaints = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(folder.path);
+
+    EXPECT_TRUE(mainMenu) << logic->GetLastLoadError();
+    EXPECT_TRUE(world) << logic->GetLastLoadError();
+    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(mainMenuActors, 5u);
+    EXPECT_EQ(logic->GetActors().size(), 8u);
+    EXPECT_EQ(logic->GetAnimationPlayer()->GetTracks().size(), 1u);
+    EXPECT_EQ(logic->GetAnimationPlayer()->GetTotalTimeSec(), 34.0f);
+    EXPECT_EQ(view->loadedRoots, (std::vector<std::string>{""}));
+
+    // Run the main menu world for a while: the drone follows its path, the watcher turns to it.
+    logic->ChangeState(4);
+    for (int tick = 0; tick < 34; ++tick)
+        logic->OnUpdate(Tick(kSecond / 4));
+    auto drone = TransformOf(logic->GetActorByName("Drone").lock());
+    EXPECT_NEAR(drone->GetPosition().x, 0.0f, 1e-4f) << "at 8.5 s the drone is at its first key";
+    EXPECT_NEAR(drone->GetPosition().z, 6.0f, 1e-4f);
+    auto watcher = TransformOf(logic->GetActorByName("Watcher").lock());
+    EXPECT_GT(watcher->GetVersion(), 34u);
+}
+
 TEST_F(BaseEngineLogicTest, DestructionTakesActorsApartAndUnsubscribes)
 {
     EventRecorder destroyed(events, {EvtData_Destroy_Actor::sk_EventType});
