@@ -130,6 +130,12 @@ TEST(BoundingSphereBuild, RadiusIsTheLengthOfTheExtents)
     BoundingSphere::CreateFromBoundingBox(sphere, Box({0, 0, 0}, {2, 3, 6}));
     EXPECT_FLOAT_EQ(sphere.Radius, 7.0f);
 
+    // Transforming a sphere scales its radius by the largest axis scale.
+    BoundingSphere moved;
+    BoundingSphere({1, 0, 0}, 2).Transform(moved, XMMatrixScaling(1, 3, 2) * XMMatrixTranslation(0, 0, 5));
+    EXPECT_TRUE(Vector3Near(XMLoadFloat3(&moved.Center), {1, 0, 5}));
+    EXPECT_FLOAT_EQ(moved.Radius, 6.0f);
+
     BoundingSphere merged;
     BoundingSphere::CreateMerged(merged, BoundingSphere({0, 0, 0}, 1), BoundingSphere({10, 0, 0}, 1));
     EXPECT_TRUE(Vector3Near(XMLoadFloat3(&merged.Center), {5, 0, 0}));
@@ -211,6 +217,14 @@ TEST(BoundingFrustumContains, FollowsTheCameraPose)
     EXPECT_EQ(frustum.Contains(BoundingSphere({30, 0, -20}, 2)), CONTAINS);
     EXPECT_EQ(frustum.Contains(BoundingSphere({30, 0, 40}, 2)), DISJOINT);
     EXPECT_TRUE(frustum.Intersects(Box({10, 0, -10}, {1, 1, 1})));
+
+    // Moving a local frustum by the pose gives the same frustum.
+    BoundingFrustum local(XMMatrixPerspectiveFovLH(XM_PIDIV2, 1.0f, 0.1f, 100.0f)), moved;
+    local.Transform(moved, toRoot);
+    EXPECT_TRUE(Vector3Near(XMLoadFloat3(&moved.Origin), {0, 0, -20}, 1e-6f));
+    const XMVECTOR expectedOrientation = XMLoadFloat4(&frustum.Orientation);
+    EXPECT_TRUE(XMVector4NearEqual(XMLoadFloat4(&moved.Orientation), expectedOrientation, XMVectorReplicate(1e-6f)));
+    EXPECT_FLOAT_EQ(moved.Far, frustum.Far);
 
     // The world-space corners all lie on the frustum.
     XMFLOAT3 corners[BoundingFrustum::CORNER_COUNT];

@@ -129,6 +129,12 @@ TEST(Storage, LoadsAndStoresRowByRow)
     XMStoreFloat4(&f4, XMVectorSet(5, 6, 7, 8));
     EXPECT_EQ(f4.w, 8.0f);
 
+    // Constants written as flat or nested lists convert to registers.
+    const XMVECTORF32 flat = {1.0f, 2.0f, 3.0f, 4.0f};
+    static const XMVECTORF32 nested = {{{5.0f, 6.0f, 7.0f, 8.0f}}};
+    EXPECT_TRUE(VectorNear(flat + nested, {6, 8, 10, 12}));
+    EXPECT_TRUE(VectorNear(XMVectorMultiply(flat, g_XMIdentityR1), {0, 2, 0, 0}));
+
     // Storage types start at zero.
     const XMFLOAT4X4 zero;
     EXPECT_EQ(zero._11, 0.0f);
