@@ -5,6 +5,7 @@
 #include "platform/dxgi/Factory.h"
 #include "platform/dxgi/XlibSurface.h"
 #include <Win32Bridge.h>
+#include <dxguids/dxguids.h> // __uuidof of the D3D12 interfaces (after d3d12.h)
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
