@@ -5,6 +5,7 @@
 
 #include "platform/win32/TextConversion.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -180,5 +181,32 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLengt
 HRESULT WINAPI CoInitialize(LPVOID) { return S_OK; }
 HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return S_OK; }
 void WINAPI CoUninitialize(void) {}
+
+} // extern "C"
+
+// ---------------------------------------------------------------------------
+// Threads
+// ---------------------------------------------------------------------------
+#include <pthread.h>
+#include <sys/syscall.h>
+
+extern "C" {
+
+HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+
+DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(syscall(SYS_gettid)); }
+
+HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description)
+{
+    if (thread != GetCurrentThread() || !description)
+        return E_INVALIDARG; // only the calling thread can be named here
+    std::string name = win32::WideToUtf8(description);
+    // Linux keeps 15 bytes; do not cut a UTF-8 sequence in half.
+    size_t length = std::min<size_t>(name.size(), 15);
+    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    name.resize(length);
+    return pthread_setname_np(pthread_self(), name.c_str()) == 0 ? S_OK : E_FAIL;
+}
 
 } // extern "C"

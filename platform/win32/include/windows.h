@@ -123,6 +123,11 @@ typedef struct tagPAINTSTRUCT {
 #define MAKEINTRESOURCE MAKEINTRESOURCEW
 #define MAKEINTATOM(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
 
+#define ZeroMemory(destination, length) memset((destination), 0, (length))
+#define CopyMemory(destination, source, length) memcpy((destination), (source), (length))
+#define HRESULT_FROM_WIN32(error) \
+    ((HRESULT)(error) <= 0 ? (HRESULT)(error) : (HRESULT)(((error) & 0x0000FFFF) | (7 << 16) | 0x80000000))
+
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 #define CW_USEDEFAULT ((int)0x80000000)
 #define WHEEL_DELTA 120
@@ -548,6 +553,12 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);
 BOOL WINAPI CloseHandle(HANDLE object);
 
+// Threads. GetCurrentThread returns a pseudo handle that names the calling
+// thread; SetThreadDescription shortens names to the 15 bytes Linux keeps.
+HANDLE WINAPI GetCurrentThread(void);
+DWORD WINAPI GetCurrentThreadId(void);
+HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
+
 // COM
 HRESULT WINAPI CoInitialize(LPVOID reserved);
 HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
@@ -559,3 +570,28 @@ void WINAPI CoUninitialize(void);
 
 #define CreateWindowW(className, windowName, style, x, y, width, height, parent, menu, instance, param) \
     CreateWindowExW(0, className, windowName, style, x, y, width, height, parent, menu, instance, param)
+
+// The generic names, as a Unicode build of a Windows program sees them.
+#define WNDCLASSEX WNDCLASSEXW
+#define CREATESTRUCT CREATESTRUCTW
+#define RegisterClassEx RegisterClassExW
+#define UnregisterClass UnregisterClassW
+#define CreateWindowEx CreateWindowExW
+#define CreateWindow CreateWindowW
+#define DefWindowProc DefWindowProcW
+#define PeekMessage PeekMessageW
+#define DispatchMessage DispatchMessageW
+#define SendMessage SendMessageW
+#define PostMessage PostMessageW
+#define SetWindowText SetWindowTextW
+#define LoadIcon LoadIconW
+#define LoadCursor LoadCursorW
+#define MessageBox MessageBoxW
+#define GetModuleHandle GetModuleHandleW
+#define GetModuleFileName GetModuleFileNameW
+#define SetCurrentDirectory SetCurrentDirectoryW
+#define GetCurrentDirectory GetCurrentDirectoryW
+#define OutputDebugString OutputDebugStringW
+#define CreateEvent CreateEventW
+#define CreateEventEx CreateEventExW
+#define CreateSemaphore CreateSemaphoreW

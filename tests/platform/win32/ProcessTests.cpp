@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pthread.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -86,6 +88,7 @@ TEST(ProcessTest, ComStartsAndErrorsHaveTheirTexts)
         {E_NOINTERFACE, L"No such interface supported"},
         {E_POINTER, L"Invalid pointer"},
         {DXGI_ERROR_NOT_FOUND, L"The object was not found."},
+        {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), L"The system cannot find the file specified."},
         {static_cast<HRESULT>(0x12345678), L"Unknown error 0x12345678"},
         {static_cast<HRESULT>(0x8BADF00D), L"Unknown error 0x8BADF00D"},
     };
@@ -98,6 +101,19 @@ TEST(ProcessTest, ComStartsAndErrorsHaveTheirTexts)
     for (HRESULT code : {DXGI_ERROR_INVALID_CALL, DXGI_ERROR_UNSUPPORTED, DXGI_ERROR_DEVICE_REMOVED,
                          DXGI_ERROR_DEVICE_HUNG, DXGI_ERROR_DEVICE_RESET, DXGI_ERROR_DRIVER_INTERNAL_ERROR})
         EXPECT_EQ(std::wstring(_com_error(code).ErrorMessage()).find(L"Unknown error"), std::wstring::npos);
+}
+
+TEST(ProcessTest, ThreadNamesAreShortenedToWhatLinuxKeeps)
+{
+    char name[32] = {};
+    std::thread worker([&] {
+        EXPECT_EQ(SetThreadDescription(GetCurrentThread(), L"ProccessInFlightCommandLists (Direct)"), S_OK);
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+    });
+    worker.join();
+    EXPECT_STREQ(name, "ProccessInFligh");
+    int notTheCurrentThread = 0;
+    EXPECT_TRUE(FAILED(SetThreadDescription(&notTheCurrentThread, L"x")));
 }
 
 TEST(ProcessTest, MessageBoxAndDebugOutputGoToStderrWithoutBlocking)
