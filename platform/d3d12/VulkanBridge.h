@@ -6,6 +6,7 @@
 // DXGI (platform/dxgi) uses them to enumerate adapters, create swap chains over
 // the runtime's own resources and present them.
 
+#include <windows.h> // first: the stub types d3d12.h builds on
 #include <d3d12.h>
 #include <vulkan/vulkan.h>
 

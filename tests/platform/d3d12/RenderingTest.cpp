@@ -1,0 +1,299 @@
+// Draws into offscreen targets and checks the pixels read back.
+
+#include "D3D12TestFixture.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kSize = 64;
+
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
+}
+
+uint32_t PixelAt(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y) {
+    uint32_t value;
+    std::memcpy(&value, pixels.data() + (y * kSize + x) * 4, 4);
+    return value;
+}
+
+D3D12_SHADER_BYTECODE Bytecode(const std::vector<char>& code) { return {code.data(), code.size()}; }
+
+D3D12_GRAPHICS_PIPELINE_STATE_DESC DefaultPipeline(ID3D12RootSignature* signature) {
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = signature;
+    desc.BlendState.RenderTarget[0].SrcBlend = D3D12_BLEND_ONE;
+    desc.BlendState.RenderTarget[0].DestBlend = D3D12_BLEND_ZERO;
+    desc.BlendState.RenderTarget[0].BlendOp = D3D12_BLEND_OP_ADD;
+    desc.BlendState.RenderTarget[0].SrcBlendAlpha = D3D12_BLEND_ONE;
+    desc.BlendState.RenderTarget[0].DestBlendAlpha = D3D12_BLEND_ZERO;
+    desc.BlendState.RenderTarget[0].BlendOpAlpha = D3D12_BLEND_OP_ADD;
+    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
+    desc.SampleMask = 0xFFFFFFFF;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_BACK;
+    desc.RasterizerState.DepthClipEnable = TRUE;
+    desc.DepthStencilState.DepthFunc = D3D12_COMPARISON_FUNC_LESS;
+    desc.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ALL;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.SampleDesc = {1, 0};
+    return desc;
+}
+
+D3D12_STATIC_SAMPLER_DESC PointClampSampler(D3D12_SHADER_VISIBILITY visibility) {
+    D3D12_STATIC_SAMPLER_DESC s{};
+    s.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
+    s.AddressU = s.AddressV = s.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
+    s.MaxAnisotropy = 1;
+    s.ComparisonFunc = D3D12_COMPARISON_FUNC_NEVER;
+    s.MaxLOD = D3D12_FLOAT32_MAX;
+    s.ShaderVisibility = visibility;
+    return s;
+}
+
+class RenderingTest : public D3D12Test {
+protected:
+    void SetUp() override {
+        D3D12Test::SetUp();
+        D3D12_DESCRIPTOR_HEAP_DESC rtvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_EQ(device->CreateDescriptorHeap(&rtvHeapDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
+        D3D12_DESCRIPTOR_HEAP_DESC dsvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_DSV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+        ASSERT_EQ(device->CreateDescriptorHeap(&dsvHeapDesc, IID_PPV_ARGS(&dsvHeap)), S_OK);
+        target = CreateTexture2D(DXGI_FORMAT_R8G8B8A8_UNORM, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+        device->CreateRenderTargetView(target.Get(), nullptr, rtvHeap->GetCPUDescriptorHandleForHeapStart());
+        depth = CreateTexture2D(DXGI_FORMAT_D32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL);
+        device->CreateDepthStencilView(depth.Get(), nullptr, dsvHeap->GetCPUDescriptorHandleForHeapStart());
+    }
+
+    void SetTargetsAndViewport(bool withColor, bool withDepth) {
+        D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+        D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+        list->OMSetRenderTargets(withColor ? 1 : 0, withColor ? &rtv : nullptr, FALSE, withDepth ? &dsv : nullptr);
+        D3D12_VIEWPORT viewport{0, 0, float(kSize), float(kSize), 0, 1};
+        list->RSSetViewports(1, &viewport);
+        // The engine's "whole target" scissor, clamped to the target.
+        D3D12_RECT scissor{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+        list->RSSetScissorRects(1, &scissor);
+        list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    }
+
+    ComPtr<ID3D12DescriptorHeap> rtvHeap, dsvHeap;
+    ComPtr<ID3D12Resource> target, depth;
+};
+
+// Clear, then two indexed draws of a 16-pixel-wide quad: a tint from root
+// constants, the position offset from a root CBV (by GPU address), and the
+// texture from a descriptor table (copied from a CPU heap) sampled with a
+// static sampler. The second quad's table holds a copied null descriptor.
+TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable) {
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ComPtr<ID3D12Resource> texture = CreateTexture2D(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, 1);
+    UploadTexture(texture.Get(), 0, texels);
+
+    D3D12_DESCRIPTOR_HEAP_DESC cpuDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    D3D12_DESCRIPTOR_HEAP_DESC gpuDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 4,
+                                       D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    ComPtr<ID3D12DescriptorHeap> cpuHeap, gpuHeap;
+    ASSERT_EQ(device->CreateDescriptorHeap(&cpuDesc, IID_PPV_ARGS(&cpuHeap)), S_OK);
+    ASSERT_EQ(device->CreateDescriptorHeap(&gpuDesc, IID_PPV_ARGS(&gpuHeap)), S_OK);
+    const UINT increment = device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    D3D12_CPU_DESCRIPTOR_HANDLE srv = cpuHeap->GetCPUDescriptorHandleForHeapStart();
+    srv.ptr += 3 * increment;
+    device->CreateShaderResourceView(texture.Get(), nullptr, srv);
+    // Two source ranges of one descriptor each (sizes omitted), one of them the
+    // null handle, into one destination range of two.
+    D3D12_CPU_DESCRIPTOR_HANDLE sources[] = {{0}, srv};
+    D3D12_CPU_DESCRIPTOR_HANDLE destination = gpuHeap->GetCPUDescriptorHandleForHeapStart();
+    UINT destinationSize = 2;
+    device->CopyDescriptors(1, &destination, &destinationSize, 2, sources, nullptr,
+                            D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+
+    D3D12_ROOT_PARAMETER1 params[3]{};
+    params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    params[0].Constants = {0, 0, 4};
+    params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+    params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
+    params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
+    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    params[2].DescriptorTable = {1, &range};
+    params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
+    ComPtr<ID3D12RootSignature> signature = CreateRootSignature(
+        {3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
+    ASSERT_TRUE(signature);
+
+    auto vs = LoadShader("Textured_VS.cso");
+    auto ps = LoadShader("Textured_PS.cso");
+    D3D12_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+         D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    };
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC psoDesc = DefaultPipeline(signature.Get());
+    psoDesc.VS = Bytecode(vs);
+    psoDesc.PS = Bytecode(ps);
+    psoDesc.InputLayout = {layout, 2};
+    psoDesc.NumRenderTargets = 1;
+    psoDesc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    ComPtr<ID3D12PipelineState> pso;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&pso)), S_OK);
+
+    // A quad 16 pixels wide at the left edge; clockwise on screen, so it is a
+    // front face with back-face culling.
+    const float vertices[] = {-1.0f, 1.0f, 0, 0, -0.5f, 1.0f, 1, 0, -1.0f, -1.0f, 0, 1, -0.5f, -1.0f, 1, 1};
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    ComPtr<ID3D12Resource> vertexBuffer = CreateUploadBuffer(vertices, sizeof(vertices));
+    ComPtr<ID3D12Resource> indexBuffer = CreateUploadBuffer(indices, sizeof(indices));
+    // Two constant-buffer slots: no offset, then one target-width to the right.
+    float offsets[128]{};
+    offsets[64] = 1.0f;
+    ComPtr<ID3D12Resource> constants = CreateUploadBuffer(offsets, sizeof(offsets));
+
+    const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    list->ClearRenderTargetView(rtvHeap->GetCPUDescriptorHandleForHeapStart(), clear, 0, nullptr);
+    SetTargetsAndViewport(true, false);
+    list->SetPipelineState(pso.Get());
+    list->SetGraphicsRootSignature(signature.Get());
+    ID3D12DescriptorHeap* heaps[] = {gpuHeap.Get()};
+    list->SetDescriptorHeaps(1, heaps);
+    D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 16};
+    D3D12_INDEX_BUFFER_VIEW ibv{indexBuffer->GetGPUVirtualAddress(), sizeof(indices), DXGI_FORMAT_R16_UINT};
+    list->IASetVertexBuffers(0, 1, &vbv);
+    list->IASetIndexBuffer(&ibv);
+    const float tint[4] = {1, 1, 0, 1};
+    list->SetGraphicsRoot32BitConstants(0, 4, tint, 0);
+    list->SetGraphicsRootConstantBufferView(1, constants->GetGPUVirtualAddress());
+    D3D12_GPU_DESCRIPTOR_HANDLE table = gpuHeap->GetGPUDescriptorHandleForHeapStart();
+    table.ptr += increment;
+    list->SetGraphicsRootDescriptorTable(2, table);
+    list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    list->SetGraphicsRootConstantBufferView(1, constants->GetGPUVirtualAddress() + 256);
+    list->SetGraphicsRootDescriptorTable(2, gpuHeap->GetGPUDescriptorHandleForHeapStart());
+    list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    D3D12_RESOURCE_BARRIER barrier =
+        TransitionBarrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &barrier);
+    ExecuteAndWait();
+
+    std::vector<uint8_t> pixels = ReadBack(target.Get());
+    const uint32_t red = Rgba(255, 0, 0, 255), green = Rgba(0, 255, 0, 255), blueTinted = Rgba(0, 0, 0, 255),
+                   whiteTinted = Rgba(255, 255, 0, 255), cleared = Rgba(51, 102, 153, 255), none = 0;
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            uint32_t expected = cleared;
+            if (x < 16) {
+                const bool right = x >= 8, bottom = y >= 32;
+                expected = bottom ? (right ? whiteTinted : blueTinted) : (right ? green : red);
+            } else if (x >= 32 && x < 48) {
+                expected = none;
+            }
+            ASSERT_EQ(PixelAt(pixels, x, y), expected) << "at " << x << "," << y;
+        }
+}
+
+// A depth-only pass (no pixel shader) writes z = 0.5 into the left half; a
+// colour pass then draws a full-screen quad at the same depth with LESS: only
+// a negative depth bias lets it pass. The depth is also copied to R32_FLOAT.
+TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
+    D3D12_ROOT_PARAMETER1 param{};
+    param.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    param.Constants = {0, 0, 4};
+    param.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    ComPtr<ID3D12RootSignature> depthOnlySignature = CreateRootSignature(
+        {0, nullptr, 0, nullptr,
+         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT | D3D12_ROOT_SIGNATURE_FLAG_DENY_PIXEL_SHADER_ROOT_ACCESS});
+    ComPtr<ID3D12RootSignature> colorSignature =
+        CreateRootSignature({1, &param, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
+    auto vs = LoadShader("Position_VS.cso");
+    auto ps = LoadShader("Solid_PS.cso");
+    D3D12_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0}};
+
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC depthOnly = DefaultPipeline(depthOnlySignature.Get());
+    depthOnly.VS = Bytecode(vs);
+    depthOnly.InputLayout = {layout, 1};
+    depthOnly.DepthStencilState.DepthEnable = TRUE;
+    depthOnly.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+    ComPtr<ID3D12PipelineState> depthOnlyPso;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&depthOnly, IID_PPV_ARGS(&depthOnlyPso)), S_OK);
+
+    struct Case {
+        INT bias;
+        ComPtr<ID3D12PipelineState> pso;
+    } cases[] = {{-100000, nullptr}, {0, nullptr}};
+    for (Case& c : cases) {
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = DefaultPipeline(colorSignature.Get());
+        desc.VS = Bytecode(vs);
+        desc.PS = Bytecode(ps);
+        desc.InputLayout = {layout, 1};
+        desc.NumRenderTargets = 1;
+        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        desc.DepthStencilState.DepthEnable = TRUE;
+        desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+        desc.RasterizerState.DepthBias = c.bias;
+        desc.RasterizerState.DepthBiasClamp = 0.1f;
+        ASSERT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&c.pso)), S_OK);
+    }
+
+    // Left half at z = 0.5; then the top half and the bottom half of the screen at z = 0.5.
+    const float vertices[] = {
+        -1, 1, 0.5f, 0, 1, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 0, 1, 0.5f, 0, -1, 0.5f,  // left half
+        -1, 1, 0.5f, 1, 1, 0.5f, -1, 0, 0.5f, -1, 0, 0.5f, 1, 1, 0.5f, 1, 0, 0.5f,      // top half
+        -1, 0, 0.5f, 1, 0, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 1, 0, 0.5f, 1, -1, 0.5f,  // bottom half
+    };
+    ComPtr<ID3D12Resource> vertexBuffer = CreateUploadBuffer(vertices, sizeof(vertices));
+    D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 12};
+
+    const float clear[4] = {0, 0, 0, 1};
+    list->ClearRenderTargetView(rtvHeap->GetCPUDescriptorHandleForHeapStart(), clear, 0, nullptr);
+    list->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
+                                nullptr);
+    SetTargetsAndViewport(false, true);
+    list->IASetVertexBuffers(0, 1, &vbv);
+    list->SetPipelineState(depthOnlyPso.Get());
+    list->SetGraphicsRootSignature(depthOnlySignature.Get());
+    list->DrawInstanced(6, 1, 0, 0);
+
+    SetTargetsAndViewport(true, true);
+    list->SetGraphicsRootSignature(colorSignature.Get());
+    const float green[4] = {0, 1, 0, 1};
+    list->SetGraphicsRoot32BitConstants(0, 4, green, 0);
+    list->SetPipelineState(cases[0].pso.Get()); // biased towards the viewer: passes
+    list->DrawInstanced(6, 1, 6, 0);
+    list->SetPipelineState(cases[1].pso.Get()); // no bias: equal depth fails LESS on the left
+    list->DrawInstanced(6, 1, 12, 0);
+
+    ComPtr<ID3D12Resource> depthCopy = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, kSize, kSize, 1);
+    D3D12_RESOURCE_BARRIER barriers[] = {
+        TransitionBarrier(depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE),
+        TransitionBarrier(depthCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST)};
+    list->ResourceBarrier(2, barriers);
+    list->CopyResource(depthCopy.Get(), depth.Get());
+    ExecuteAndWait();
+
+    std::vector<uint8_t> pixels = ReadBack(target.Get());
+    std::vector<uint8_t> depths = ReadBack(depthCopy.Get());
+    const uint32_t greenPixel = Rgba(0, 255, 0, 255), black = Rgba(0, 0, 0, 255);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const bool left = x < kSize / 2, top = y < kSize / 2;
+            ASSERT_EQ(PixelAt(pixels, x, y), top || !left ? greenPixel : black) << "at " << x << "," << y;
+            float d;
+            std::memcpy(&d, depths.data() + (y * kSize + x) * 4, 4);
+            // The left half keeps the depth-only pass's 0.5 (the biased pass
+            // wrote slightly less on top); the bottom right got 0.5 from the
+            // unbiased pass.
+            if (top) {
+                ASSERT_LT(d, 0.5f) << "at " << x << "," << y;
+            } else {
+                ASSERT_EQ(d, 0.5f) << "at " << x << "," << y;
+            }
+        }
+}
+
+} // namespace

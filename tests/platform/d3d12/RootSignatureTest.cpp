@@ -1,0 +1,1 @@
+#include "D3D12TestFixture.h"
