@@ -123,6 +123,57 @@ bool GifFirstImageComplete(const uint8_t* data, size_t size)
     return false;
 }
 
+// The JPEG decoder of the installed stb_image writes past a fixed table when a
+// Huffman table (DHT segment) declares more than 256 codes. Walk the marker
+// segments the way the decoder does and refuse such files before decoding.
+// Bytes beyond the end read as zero, as they do in the decoder.
+bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
+{
+    auto at = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
+    auto isRestart = [](size_t marker) { return marker >= 0xD0 && marker <= 0xD7; };
+    size_t pos = 2; // after the start-of-image marker
+    while (pos < size)
+    {
+        if (data[pos] != 0xFF)
+        {
+            ++pos; // stray byte; the decoder skips these while looking for a marker
+            continue;
+        }
+        while (pos < size && data[pos] == 0xFF)
+            ++pos; // fill bytes
+        if (pos >= size)
+            break;
+        const size_t marker = data[pos++];
+        if (marker == 0x00 || marker == 0x01 || isRestart(marker) || marker == 0xD8 || marker == 0xD9)
+            continue; // markers without a length field
+        const size_t length = at(pos) << 8 | at(pos + 1);
+        if (marker == 0xC4)
+        {
+            size_t q = pos + 2;
+            long remaining = static_cast<long>(length) - 2;
+            while (remaining > 0)
+            {
+                ++q; // table class and id
+                size_t codes = 0;
+                for (size_t i = 0; i < 16; ++i)
+                    codes += at(q + i);
+                if (codes > 256)
+                    return false;
+                q += 16 + codes;
+                remaining -= static_cast<long>(17 + codes);
+            }
+        }
+        pos += length;
+        if (marker == 0xDA)
+        {
+            // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart.
+            while (pos < size && !(data[pos] == 0xFF && at(pos + 1) != 0 && !isRestart(at(pos + 1))))
+                ++pos;
+        }
+    }
+    return true;
+}
+
 struct StbFree
 {
     void operator()(void* p) const noexcept { stbi_image_free(p); }
@@ -144,6 +195,8 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
     if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) ||
         (data[0] == 'G' && !GifFirstImageComplete(data, size)))
         return TextureErrors::EndOfFile;
+    if (data[0] == 0xff && !JpegHuffmanTablesSafe(data, size))
+        return TextureErrors::BadImage;
     const int length = static_cast<int>(size);
 
     int width = 0, height = 0, channels = 0;

@@ -119,7 +119,19 @@ TEST(WICReader, CorruptImagesFail)
     bmpHuge[18] = 0xff;
     bmpHuge[19] = 0xff;
     bmpHuge[20] = 0xff;
-    const Bytes cases[] = {wideIhdr, badDepth, badDeflate, bmpHuge, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}};
+    // A Huffman table declaring more than 256 codes once made the JPEG decoder
+    // write past its tables.
+    Bytes jpegOverfullTable = EncodeJpeg(8, 8, Bytes(8 * 8 * 3, 90));
+    for (size_t i = 0; i + 21 < jpegOverfullTable.size(); ++i)
+    {
+        if (jpegOverfullTable[i] == 0xFF && jpegOverfullTable[i + 1] == 0xC4)
+        {
+            std::fill_n(jpegOverfullTable.begin() + static_cast<long>(i) + 5, 16, uint8_t{0x20});
+            break;
+        }
+    }
+    const Bytes cases[] = {wideIhdr, badDepth, badDeflate, bmpHuge, jpegOverfullTable,
+                           Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}};
     for (const Bytes& file : cases)
     {
         ScratchImage image;
