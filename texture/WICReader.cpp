@@ -61,9 +61,9 @@ bool BmpPixelDataComplete(const uint8_t* data, size_t size)
     {
         if (size < 34)
             return false;
-        const auto signedHeight = static_cast<int32_t>(LoadU32(data + 22));
-        width = static_cast<uint32_t>(std::abs(static_cast<int32_t>(LoadU32(data + 18))));
-        height = signedHeight < 0 ? uint64_t(0) - static_cast<int64_t>(signedHeight) : uint64_t(signedHeight);
+        // Negative heights mark top-down rows; widths should not be negative but are taken as sizes.
+        width = static_cast<uint64_t>(std::llabs(static_cast<int32_t>(LoadU32(data + 18))));
+        height = static_cast<uint64_t>(std::llabs(static_cast<int32_t>(LoadU32(data + 22))));
         bitsPerPixel = LoadU16(data + 28);
         compression = LoadU32(data + 30);
     }
