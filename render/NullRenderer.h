@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/WindowSurface.h"
 #include "render/IRenderer.h"
 
 #include <stdexcept>
@@ -12,7 +13,11 @@ public:
     bool Initialize(std::shared_ptr<WindowSurface> windowSurface) override
     {
         window = std::move(windowSurface);
-        return window != nullptr;
+        if (!window)
+            return false;
+        width = static_cast<uint32_t>(window->GetWidth());
+        height = static_cast<uint32_t>(window->GetHeight());
+        return true;
     }
 
     void SetBackgroundColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) override
@@ -38,11 +43,14 @@ public:
         throw std::logic_error("NullRenderer::GetRenderTarget: this renderer has no render target");
     }
 
-    uint32_t GetWidth() const override { return 0; }
-    uint32_t GetHeight() const override { return 0; }
+    // The window's client size when the renderer was initialised.
+    uint32_t GetWidth() const override { return width; }
+    uint32_t GetHeight() const override { return height; }
     std::shared_ptr<Device> GetDevice() const override { return nullptr; }
 
 private:
     std::shared_ptr<WindowSurface> window;
     std::array<float, 4> backgroundColor{0.4f, 0.6f, 0.9f, 1.0f};
+    uint32_t width = 0;
+    uint32_t height = 0;
 };

@@ -92,6 +92,8 @@ const OptionsCase kCases[] = {
      false, ApplicationOptions{}},
 };
 
+void PrintTo(const OptionsCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadApplicationOptionsCases : public ::testing::TestWithParam<OptionsCase>
 {
 };

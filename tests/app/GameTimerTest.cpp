@@ -47,6 +47,8 @@ const TimerCase kCases[] = {
     {"construction_acts_as_reset", 7'000, {{7'010, Step::Tick, 10, 10}}},
 };
 
+void PrintTo(const TimerCase& c, std::ostream* out) { *out << c.name; }
+
 class GameTimerCases : public ::testing::TestWithParam<TimerCase>
 {
 };

@@ -1,0 +1,269 @@
+#include "logic/Engine.h"
+
+#include "app/WindowSurface.h"
+#include "app/WindowSurfaceConfig.h"
+#include "events/EventManager.h"
+#include "events/Events.h"
+#include "actors/ActorFactory.h"
+#include "logic/IEngineLogic.h"
+#include "render/IRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Log = std::vector<std::string>;
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+// ---------------------------------------------------------------------------
+// Doubles of the renderer and the logic
+
+class RecordingRenderer final : public IRenderer
+{
+public:
+    explicit RecordingRenderer(Log& log, bool initializeResult = true)
+        : log(log)
+        , initializeResult(initializeResult)
+    {
+    }
+
+    bool Initialize(std::shared_ptr<WindowSurface> surface) override
+    {
+        log.push_back("renderer initialize");
+        window = std::move(surface);
+        return initializeResult;
+    }
+    void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+    void SetBackgroundColor(float, float, float, float) override {}
+    std::array<float, 4> GetBackgroundColor() const override { return {}; }
+    HRESULT OnRestore() override
+    {
+        log.push_back("renderer restore");
+        return S_OK;
+    }
+    void Shutdown() override {}
+    bool PreRender(const std::shared_ptr<CommandList>&) override { return true; }
+    bool Present() override
+    {
+        log.push_back("present");
+        return true;
+    }
+    bool PostRender() override { return true; }
+    std::shared_ptr<WindowSurface> GetWindow() const override { return window; }
+    RenderTarget& GetRenderTarget() override { throw std::logic_error("no render target"); }
+    uint32_t GetWidth() const override { return 0; }
+    uint32_t GetHeight() const override { return 0; }
+    std::shared_ptr<Device> GetDevice() const override { return nullptr; }
+
+private:
+    Log& log;
+    bool initializeResult;
+    std::shared_ptr<WindowSurface> window;
+};
+
+class RecordingLogic final : public IEngineLogic
+{
+public:
+    explicit RecordingLogic(Log& log) : log(log) {}
+
+    void OnUpdate(const GameTimerDelta& timing) override
+    {
+        log.push_back("logic update " + std::to_string(timing.totalTime));
+    }
+
+    std::weak_ptr<Actor> GetActor(ActorId) override { return {}; }
+    std::shared_ptr<Actor> CreateActor(const std::string&, pugi::xml_node, const DirectX::XMFLOAT4X4*, ActorId) override
+    {
+        return nullptr;
+    }
+    std::shared_ptr<Actor> CreateActor(const std::string&, pugi::xml_node, DirectX::XMMATRIX, ActorId) override
+    {
+        return nullptr;
+    }
+    void DestroyActor(ActorId) override {}
+    bool LoadGame(const std::string&) override { return true; }
+    void ChangeState(int32_t) override {}
+    void MoveActor(ActorId, const DirectX::XMFLOAT4X4&) override {}
+    void MoveActor(ActorId, DirectX::XMMATRIX) override {}
+    std::shared_ptr<IParticleWorld> GetParticleWorld() override { return nullptr; }
+    void AddView(std::shared_ptr<IEngineView>, ActorId) override {}
+    void RemoveView(std::shared_ptr<IEngineView>) override {}
+    std::weak_ptr<Actor> GetActorByName(const std::string&) override { return {}; }
+    const std::unordered_set<ActorId>& GetActorsWithComponent(ComponentId) override { return noActors; }
+    bool HasComponentType(ComponentId) override { return false; }
+    void ModifyActor(ActorId, pugi::xml_node) override {}
+    bool LoadGame(const std::string&, std::shared_ptr<IEngineView>) override { return true; }
+    std::unique_ptr<ActorFactory> CreateActorFactory() override { return nullptr; }
+    bool LoadGameDelegate(pugi::xml_node) override { return true; }
+    void RegisterEventTypes() override {}
+
+private:
+    Log& log;
+    std::unordered_set<ActorId> noActors;
+};
+
+// The engine with its renderer, logic and music device replaced by recorders.
+class TestEngine final : public Engine
+{
+public:
+    Log log;
+    std::vector<std::wstring> musicCommands;
+    bool rendererSucceeds = true;
+    bool createsLogic = true;
+
+    std::shared_ptr<IEngineLogic> CreateLogic() override
+    {
+        log.push_back("create logic");
+        return createsLogic ? std::make_shared<RecordingLogic>(log) : nullptr;
+    }
+
+protected:
+    std::shared_ptr<IRenderer> CreateRenderer() override
+    {
+        return std::make_shared<RecordingRenderer>(log, rendererSucceeds);
+    }
+    void SendMusicCommand(const std::wstring& command) override { musicCommands.push_back(command); }
+};
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    EventManager eventManager{"Engine test", true};
+    std::shared_ptr<TestEngine> engine = std::make_shared<TestEngine>();
+
+    WindowSurfaceConfig Config() const { return MakeMainWindowConfig(HINSTANCE{}, ApplicationOptions{}); }
+
+    HWND WindowHandle() const
+    {
+        const auto renderer = engine->GetRenderer();
+        return renderer && renderer->GetWindow() ? renderer->GetWindow()->GetHandle() : HWND{};
+    }
+
+    void Tick(int64_t totalTime)
+    {
+        eventManager.TriggerEvent(std::make_shared<EvtData_Update_Tick>(16'000'000, totalTime));
+    }
+};
+
+TEST_F(EngineTest, InitializeBuildsWindowRendererAndLogicThenStartsMusic)
+{
+    ASSERT_TRUE(engine->Initialize(Config()));
+
+    EXPECT_EQ(engine->log, (Log{"renderer initialize", "renderer restore", "create logic"}));
+    EXPECT_EQ(engine->musicCommands, (std::vector<std::wstring>{
+                                         L"open data/sound/349_604_2.8.0.3.mp3 type mpegvideo",
+                                         L"play data/sound/349_604_2.8.0.3.mp3",
+                                     }));
+
+    // The window stays hidden until the application shows it; its client area is the options' size.
+    const HWND window = WindowHandle();
+    ASSERT_TRUE(WindowRegistry::Contains(window));
+    EXPECT_FALSE(IsWindowVisible(window));
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right - client.left, 800);
+    EXPECT_EQ(client.bottom - client.top, 600);
+
+    // Shutdown closes the music device and drops the logic.
+    engine->Shutdown();
+    EXPECT_EQ(engine->musicCommands.back(), L"close data/sound/349_604_2.8.0.3.mp3");
+    EXPECT_EQ(engine->GetLogic(), nullptr);
+}
+
+TEST_F(EngineTest, InitializeFailsWithoutRendererOrLogicAndPlaysNothing)
+{
+    // The failure messages go to the error stream only; a dialog would wait for a click.
+    setenv("WIN32_NO_MESSAGE_BOX", "1", 1);
+    struct FailureCase
+    {
+        const char* name;
+        bool rendererSucceeds;
+        bool createsLogic;
+    };
+    for (const FailureCase& failure : {FailureCase{"renderer fails", false, true}, FailureCase{"no logic", true, false}})
+    {
+        SCOPED_TRACE(failure.name);
+        auto failing = std::make_shared<TestEngine>();
+        failing->rendererSucceeds = failure.rendererSucceeds;
+        failing->createsLogic = failure.createsLogic;
+        EXPECT_FALSE(failing->Initialize(Config()));
+        EXPECT_TRUE(failing->musicCommands.empty());
+        failing->Shutdown();
+        EXPECT_TRUE(failing->musicCommands.empty());
+    }
+}
+
+// The only test in this program that crosses 34 s: the end of the run happens once per process.
+TEST_F(EngineTest, RunEndsOnceOnTheFirstTickPast34Seconds)
+{
+    // A tick before the logic exists changes nothing, not even the once-per-process end.
+    auto uninitialised = std::make_shared<TestEngine>();
+    uninitialised->RegisterListeners();
+    Tick(40 * kSecond);
+    EXPECT_TRUE(uninitialised->log.empty());
+    uninitialised.reset();
+
+    ASSERT_TRUE(engine->Initialize(Config()));
+    const HWND window = WindowHandle();
+    const std::shared_ptr<WindowSurface> surface = engine->GetRenderer()->GetWindow();
+
+    struct TickCase
+    {
+        int64_t totalTime;
+        bool stillRegistered;
+    };
+    const TickCase ticks[] = {
+        {1 * kSecond, true},
+        {34 * kSecond, true},  // exactly 34 s does not end the run
+        {34 * kSecond + kSecond / 2, false},
+    };
+    for (const TickCase& tick : ticks)
+    {
+        Tick(tick.totalTime);
+        EXPECT_EQ(WindowRegistry::Contains(window), tick.stillRegistered) << "at " << tick.totalTime << " ns";
+    }
+
+    // Later ticks do not repeat the removal.
+    WindowRegistry::Add(surface);
+    Tick(40 * kSecond);
+    EXPECT_TRUE(WindowRegistry::Contains(window));
+}
+
+TEST_F(EngineTest, UpdateDeliversQueuedEventsBeforeTheLogicUpdate)
+{
+    ASSERT_TRUE(engine->Initialize(Config()));
+    engine->log.clear();
+
+    struct Listener
+    {
+        Log& log;
+        void OnEvent(IEventDataPtr) { log.push_back("queued event"); }
+    } listener{engine->log};
+    eventManager.AddListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Environment_Loaded::sk_EventType);
+    eventManager.QueueEvent(std::make_shared<EvtData_Environment_Loaded>());
+
+    Tick(2 * kSecond);
+    EXPECT_EQ(engine->log, (Log{"queued event", "logic update 2000000000"}));
+    eventManager.RemoveListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Environment_Loaded::sk_EventType);
+}
+
+TEST_F(EngineTest, RenderPresentsOncePerCallOnlyWithALogic)
+{
+    engine->Render();
+    EXPECT_TRUE(engine->log.empty());
+
+    ASSERT_TRUE(engine->Initialize(Config()));
+    engine->log.clear();
+    engine->Render();
+    engine->Render();
+    EXPECT_EQ(engine->log, (Log{"present", "present"}));
+}
+} // namespace
