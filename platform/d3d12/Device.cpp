@@ -211,6 +211,13 @@ void Device::InitializeImageLayout(VkImage image, VkImageAspectFlags aspects) {
     pendingImages_.push_back({image, aspects});
 }
 
+void Device::ForgetImageLayout(VkImage image) {
+    std::lock_guard lock(pendingMutex_);
+    pendingImages_.erase(std::remove_if(pendingImages_.begin(), pendingImages_.end(),
+                                        [&](const PendingImage& p) { return p.image == image; }),
+                         pendingImages_.end());
+}
+
 VkResult Device::Submit(std::span<const VkCommandBuffer> commandBuffers, std::span<const SubmitWait> waits,
                         std::span<const SubmitWait> signals, VkFence fence) {
     std::lock_guard lock(queueMutex_);

@@ -9,6 +9,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ public:
     void Retire(std::function<void()> destroy);
     // New images start in UNDEFINED layout; they reach GENERAL before any use.
     void InitializeImageLayout(VkImage image, VkImageAspectFlags aspects);
+    // An image destroyed before its first submission needs no layout change.
+    void ForgetImageLayout(VkImage image);
 
     VkSampler GetSampler(const D3D12_SAMPLER_DESC& desc, bool compare);
 
@@ -188,7 +191,7 @@ private:
 
     std::mutex queueMutex_;
     VkSemaphore progress_ = VK_NULL_HANDLE; // counts submissions
-    uint64_t submitted_ = 0;
+    std::atomic<uint64_t> submitted_{0}; // read by Retire on any thread
     VkCommandPool internalPool_ = VK_NULL_HANDLE;
     struct Retired {
         uint64_t after;

@@ -81,6 +81,7 @@ Heap::SharedImage::~SharedImage() {
     VkDevice vk = device->Vk();
     VkImage img = image;
     VkDeviceMemory memory = ownMemory;
+    device->ForgetImageLayout(img);
     device->Retire([vk, img, memory] {
         vkDestroyImage(vk, img, nullptr);
         if (memory) vkFreeMemory(vk, memory, nullptr);

@@ -94,11 +94,12 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
                 if (v10) {
                     const auto& s = in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges[r];
                     range = {s.RangeType, s.NumDescriptors, s.BaseShaderRegister, s.RegisterSpace,
-                             D3D12_DESCRIPTOR_RANGE_FLAG_NONE, s.OffsetInDescriptorsFromTableStart};
+                             D3D12_DESCRIPTOR_RANGE_FLAG_NONE, s.OffsetInDescriptorsFromTableStart,
+                             s.OffsetInDescriptorsFromTableStart};
                 } else {
                     const auto& s = in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges[r];
                     range = {s.RangeType, s.NumDescriptors, s.BaseShaderRegister, s.RegisterSpace, s.Flags,
-                             s.OffsetInDescriptorsFromTableStart};
+                             s.OffsetInDescriptorsFromTableStart, s.OffsetInDescriptorsFromTableStart};
                 }
                 if (range.type > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
                     return fail(where + "unknown descriptor range type " + std::to_string(range.type));
@@ -227,7 +228,7 @@ public:
                 break;
             case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE:
                 for (const RootRange& r : p.ranges)
-                    ranges.push_back({r.type, r.count, r.baseRegister, r.space, r.flags, r.offset});
+                    ranges.push_back({r.type, r.count, r.baseRegister, r.space, r.flags, r.declaredOffset});
                 break;
             default:
                 out.Descriptor = {p.shaderRegister, p.space, static_cast<D3D12_ROOT_DESCRIPTOR_FLAGS>(p.flags)};
@@ -304,7 +305,7 @@ bool EncodeRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, std::vec
             w.U32(r.baseRegister);
             w.U32(r.space);
             w.U32(r.flags);
-            w.U32(r.offset);
+            w.U32(r.declaredOffset);
         }
     }
     for (const D3D12_STATIC_SAMPLER_DESC& s : desc.staticSamplers) {
@@ -346,12 +347,15 @@ bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription
         if (type > D3D12_ROOT_PARAMETER_TYPE_UAV) return false;
         p.type = static_cast<D3D12_ROOT_PARAMETER_TYPE>(type);
         p.visibility = static_cast<D3D12_SHADER_VISIBILITY>(vis);
+        uint32_t running = 0;
         for (uint32_t k = 0; k < numRanges; ++k) {
             RootRange range;
             uint32_t rangeType, flags;
             if (!r.U32(rangeType) || !r.U32(range.count) || !r.U32(range.baseRegister) || !r.U32(range.space) ||
-                !r.U32(flags) || !r.U32(range.offset) || rangeType > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
+                !r.U32(flags) || !r.U32(range.declaredOffset) || rangeType > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
                 return false;
+            range.offset = range.declaredOffset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? running : range.declaredOffset;
+            if (range.count != UINT32_MAX) running = range.offset + range.count;
             range.type = static_cast<D3D12_DESCRIPTOR_RANGE_TYPE>(rangeType);
             range.flags = static_cast<D3D12_DESCRIPTOR_RANGE_FLAGS>(flags);
             p.ranges.push_back(range);

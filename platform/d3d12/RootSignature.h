@@ -22,7 +22,8 @@ struct RootRange {
     uint32_t baseRegister;
     uint32_t space;
     D3D12_DESCRIPTOR_RANGE_FLAGS flags;
-    uint32_t offset; // in descriptors from the table start, APPEND resolved
+    uint32_t declaredOffset; // as given (may be D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND)
+    uint32_t offset;         // in descriptors from the table start, APPEND resolved
 };
 
 struct RootParameter {
