@@ -1,0 +1,185 @@
+#include "d3d12/CommandQueue.h"
+
+#include "d3d12/CommandList.h"
+#include "d3d12/Device.h"
+#include "d3d12/ResourceStateTracker.h"
+#include "d3d12/ThrowIfFailed.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+class MakeCommandList : public CommandList {
+public:
+    MakeCommandList(Device& device, D3D12_COMMAND_LIST_TYPE type) : CommandList(device, type) {}
+};
+
+const wchar_t* QueueName(D3D12_COMMAND_LIST_TYPE type) {
+    switch (type) {
+    case D3D12_COMMAND_LIST_TYPE_DIRECT: return L"Direct Command Queue";
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE: return L"Compute Command Queue";
+    case D3D12_COMMAND_LIST_TYPE_COPY: return L"Copy Command Queue";
+    default: return nullptr;
+    }
+}
+
+const char* ThreadNameSuffix(D3D12_COMMAND_LIST_TYPE type) {
+    switch (type) {
+    case D3D12_COMMAND_LIST_TYPE_DIRECT: return "(Direct)";
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE: return "(Compute)";
+    case D3D12_COMMAND_LIST_TYPE_COPY: return "(Copy)";
+    default: return "";
+    }
+}
+
+} // namespace
+
+CommandQueue::CommandQueue(Device& device, D3D12_COMMAND_LIST_TYPE type) : device(device), type(type) {
+    ID3D12Device* d3d12Device = device.GetD3D12Device().Get();
+    D3D12_COMMAND_QUEUE_DESC desc{};
+    desc.Type = type;
+    desc.Priority = D3D12_COMMAND_QUEUE_PRIORITY_NORMAL;
+    desc.Flags = D3D12_COMMAND_QUEUE_FLAG_NONE;
+    desc.NodeMask = 0;
+    ThrowIfFailed(d3d12Device->CreateCommandQueue(&desc, IID_PPV_ARGS(&d3d12CommandQueue)));
+    ThrowIfFailed(d3d12Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)));
+
+    if (const wchar_t* name = QueueName(type)) d3d12CommandQueue->SetName(name);
+    char threadName[256];
+    std::snprintf(threadName, sizeof(threadName), "ProccessInFlightCommandLists %s", ThreadNameSuffix(type));
+    inFlightThreadName = threadName;
+    // The platform offers no thread-naming facility; the name is kept for
+    // whoever inspects the queue. std::thread reports a failure to start
+    // with std::system_error.
+    inFlightThread = std::thread(&CommandQueue::ProcessInFlightCommandLists, this);
+}
+
+CommandQueue::~CommandQueue() {
+    // Lists still in flight may be running on the GPU and hold resources it reads.
+    Flush();
+    {
+        std::lock_guard lock(inFlightThreadMutex);
+        processInFlightCommandLists = false;
+    }
+    inFlightThreadCondition.notify_all();
+    inFlightThread.join();
+}
+
+std::shared_ptr<CommandList> CommandQueue::GetCommandList() {
+    std::shared_ptr<CommandList> commandList;
+    if (availableCommandLists.TryPop(commandList)) return commandList;
+    return std::make_shared<MakeCommandList>(device, type);
+}
+
+uint64_t CommandQueue::ExecuteCommandList(const std::shared_ptr<CommandList>& commandList) {
+    return ExecuteCommandLists({commandList});
+}
+
+uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<CommandList>>& commandLists) {
+    std::vector<ID3D12CommandList*> d3d12CommandLists;
+    d3d12CommandLists.reserve(commandLists.size() * 2);
+    std::vector<std::shared_ptr<CommandList>> toBeQueued;
+    toBeQueued.reserve(commandLists.size() * 2);
+    std::vector<std::shared_ptr<CommandList>> generateMipsCommandLists;
+
+    uint64_t value = 0;
+    {
+        // The first use of a resource in a list sees the states committed by the
+        // lists submitted before it, so closing and submitting is one step.
+        ResourceStateTracker::Lock();
+        try {
+            for (const auto& commandList : commandLists) {
+                auto pendingCommandList = GetCommandList();
+                const bool hasPendingBarriers = commandList->Close(*pendingCommandList);
+                pendingCommandList->Close();
+                // The barriers run immediately before the list that needs them.
+                if (hasPendingBarriers) d3d12CommandLists.push_back(pendingCommandList->GetD3D12CommandList().Get());
+                d3d12CommandLists.push_back(commandList->GetD3D12CommandList().Get());
+
+                toBeQueued.push_back(pendingCommandList);
+                toBeQueued.push_back(commandList);
+                if (auto mipsCommandList = commandList->GetGenerateMipsCommandList())
+                    generateMipsCommandLists.push_back(mipsCommandList);
+            }
+            d3d12CommandQueue->ExecuteCommandLists(static_cast<UINT>(d3d12CommandLists.size()),
+                                                   d3d12CommandLists.data());
+            value = Signal();
+        } catch (...) {
+            ResourceStateTracker::Unlock();
+            throw;
+        }
+        ResourceStateTracker::Unlock();
+    }
+
+    {
+        std::lock_guard lock(inFlightThreadMutex);
+        for (auto& commandList : toBeQueued) inFlightCommandLists.Push({commandList, value});
+        numUnretiredCommandLists += toBeQueued.size();
+    }
+    inFlightThreadCondition.notify_all();
+
+    if (!generateMipsCommandLists.empty()) {
+        // Mip generation from a copy list runs on the compute queue once the copy is done.
+        auto& computeQueue = device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE);
+        ThrowIfFailed(computeQueue.GetD3D12CommandQueue()->Wait(fence.Get(), value));
+        computeQueue.ExecuteCommandLists(generateMipsCommandLists);
+    }
+    return value;
+}
+
+uint64_t CommandQueue::Signal() {
+    const uint64_t value = ++fenceValue;
+    ThrowIfFailed(d3d12CommandQueue->Signal(fence.Get(), value));
+    return value;
+}
+
+bool CommandQueue::IsFenceComplete(uint64_t value) const { return fence->GetCompletedValue() >= value; }
+
+void CommandQueue::WaitForFenceValue(uint64_t value) const {
+    if (IsFenceComplete(value)) return;
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    if (!event) {
+        // Without an event the fence itself blocks until the value is reached.
+        ThrowIfFailed(fence->SetEventOnCompletion(value, nullptr));
+        return;
+    }
+    const HRESULT result = fence->SetEventOnCompletion(value, event);
+    const DWORD waited = SUCCEEDED(result) ? WaitForSingleObject(event, INFINITE) : WAIT_FAILED;
+    CloseHandle(event);
+    ThrowIfFailed(result);
+    if (waited != WAIT_OBJECT_0) throw std::runtime_error("Waiting for a command queue fence failed.");
+}
+
+void CommandQueue::Flush() {
+    {
+        std::unique_lock lock(inFlightThreadMutex);
+        inFlightThreadCondition.wait(lock, [this] { return numUnretiredCommandLists == 0; });
+    }
+    WaitForFenceValue(fenceValue);
+}
+
+void CommandQueue::ProcessInFlightCommandLists() {
+    for (;;) {
+        InFlightEntry entry;
+        {
+            std::unique_lock lock(inFlightThreadMutex);
+            inFlightThreadCondition.wait(
+                lock, [this] { return !processInFlightCommandLists || !inFlightCommandLists.Empty(); });
+            if (!inFlightCommandLists.TryPop(entry)) return; // asked to stop and nothing left
+        }
+
+        WaitForFenceValue(entry.fenceValue);
+        entry.commandList->Reset();
+        availableCommandLists.Push(entry.commandList);
+        entry.commandList.reset();
+
+        {
+            std::lock_guard lock(inFlightThreadMutex);
+            --numUnretiredCommandLists;
+        }
+        inFlightThreadCondition.notify_all();
+    }
+}
