@@ -34,22 +34,22 @@ ActorFactory::ActorFactory()
 {
     RegisterCreator<TransformComponent>();
 #ifdef ENGINE_HAS_MESH_COMPONENT
-    RegisterCreator<MeshComponent>();
+    RegisterCreator("MeshComponent", [] { return static_cast<ActorComponent*>(new MeshComponent()); });
 #endif
     RegisterCreator<ParticleComponent>();
     RegisterCreator<OrientationRelationComponent>();
     RegisterCreator<EnemyComponent>();
 #ifdef ENGINE_HAS_CAMERA_COMPONENT
-    RegisterCreator<CameraComponent>();
+    RegisterCreator("CameraComponent", [] { return static_cast<ActorComponent*>(new CameraComponent()); });
 #endif
 #ifdef ENGINE_HAS_SHADOW_CAMERA_COMPONENT
-    RegisterCreator<ShadowCameraComponent>();
+    RegisterCreator("ShadowCameraComponent", [] { return static_cast<ActorComponent*>(new ShadowCameraComponent()); });
 #endif
 #ifdef ENGINE_HAS_LIGHT_COMPONENT
-    RegisterCreator<LightComponent>();
+    RegisterCreator("LightComponent", [] { return static_cast<ActorComponent*>(new LightComponent()); });
 #endif
 #ifdef ENGINE_HAS_ANIMATION_COMPONENT
-    RegisterCreator<AnimationComponent>();
+    RegisterCreator("AnimationComponent", [] { return static_cast<ActorComponent*>(new AnimationComponent()); });
 #endif
 }
 
