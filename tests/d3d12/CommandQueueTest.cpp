@@ -42,11 +42,11 @@ TEST_F(CommandQueueTest, FlushReturnsOnlyAfterTheSubmittedListsAreRecycled) {
     queue.Flush();
     EXPECT_TRUE(queue.IsFenceComplete(value));
 
-    // The submission retired two lists (the list and its pending-barrier list);
-    // both are back in the pool, reset and ready to record again.
+    // The submitted list is back in the pool (behind lists recycled earlier),
+    // reset and ready to record again.
     std::set<CommandList*> recycled;
     std::vector<std::shared_ptr<CommandList>> lists;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 16; ++i) {
         lists.push_back(queue.GetCommandList());
         recycled.insert(lists.back().get());
     }
