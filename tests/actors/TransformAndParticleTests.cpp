@@ -171,6 +171,7 @@ TEST_F(ParticleComponentTest, ReadsItsXmlAndRegistersWithTheWorld)
         {R"(<ParticleComponent><Acceleration x="0" y="0" z="0"/></ParticleComponent>)", 1.0f, true, 1.6f},
         {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">0</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
         {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">-2</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
+        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">1e39</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
         {R"(<ParticleComponent><IsSleep>false</IsSleep></ParticleComponent>)", 1.0f, false, 1.6f},
         {R"(<ParticleComponent><IsSleep>false</IsSleep><CanSleep>false</CanSleep></ParticleComponent>)", 1.0f, true, 1.6f},
     };
