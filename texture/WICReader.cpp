@@ -174,6 +174,39 @@ bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
     return true;
 }
 
+// The PNG decoder copies each IDAT chunk into a buffer it allocates on the first
+// chunk with data; an empty IDAT before that makes it copy into a null pointer
+// (undefined, even for zero bytes). Empty IDAT chunks carry nothing, so such
+// files are decoded from a copy without them. Returns false when there are none.
+bool StripEmptyPngDataChunks(const uint8_t* data, size_t size, std::vector<uint8_t>& stripped)
+{
+    constexpr size_t signatureSize = 8;
+    auto chunkLength = [&](size_t pos) {
+        return static_cast<size_t>(data[pos]) << 24 | static_cast<size_t>(data[pos + 1]) << 16 |
+               static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+    };
+    auto isEmptyData = [&](size_t pos) { return chunkLength(pos) == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0; };
+
+    bool found = false;
+    for (size_t pos = signatureSize; size - pos >= 12; pos += 12 + chunkLength(pos))
+    {
+        if (isEmptyData(pos))
+            found = true;
+        if (chunkLength(pos) > size - pos - 12)
+            break;
+    }
+    if (!found)
+        return false;
+
+    stripped.assign(data, data + signatureSize);
+    size_t pos = signatureSize;
+    for (; size - pos >= 12 && chunkLength(pos) <= size - pos - 12; pos += 12 + chunkLength(pos))
+        if (!isEmptyData(pos))
+            stripped.insert(stripped.end(), data + pos, data + pos + 12 + chunkLength(pos));
+    stripped.insert(stripped.end(), data + pos, data + size); // anything left is the decoder's to judge
+    return true;
+}
+
 struct StbFree
 {
     void operator()(void* p) const noexcept { stbi_image_free(p); }
@@ -197,6 +230,19 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
         return TextureErrors::EndOfFile;
     if (data[0] == 0xff && !JpegHuffmanTablesSafe(data, size))
         return TextureErrors::BadImage;
+    std::vector<uint8_t> stripped;
+    try
+    {
+        if (data[0] == 0x89 && StripEmptyPngDataChunks(data, size, stripped))
+        {
+            data = stripped.data();
+            size = stripped.size();
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        return E_OUTOFMEMORY;
+    }
     const int length = static_cast<int>(size);
 
     int width = 0, height = 0, channels = 0;

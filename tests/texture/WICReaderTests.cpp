@@ -59,6 +59,16 @@ TEST(WICReader, PngFormatsFollowTheSourceChannelsAndDepth)
     }
 }
 
+TEST(WICReader, EmptyPngDataChunksAreSkipped)
+{
+    Bytes png = EncodePng({2, 1, 8, 0, {10, 20}, {}});
+    const Bytes emptyData = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(png.begin() + 33, emptyData.begin(), emptyData.end()); // right after IHDR
+    ScratchImage image;
+    ASSERT_EQ(LoadExact(png, image), S_OK);
+    EXPECT_EQ(ImageBytes(image.GetImages()[0]), (Bytes{10, 20}));
+}
+
 TEST(WICReader, BmpGifAndJpegLoadAsRGBATopRowFirst)
 {
     ScratchImage bmp;
