@@ -1,18 +1,16 @@
 #include "logic/Engine.h"
 
+#include "actors/ActorFactory.h"
 #include "app/Application.h"
 #include "app/WindowSurface.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
 #include "events/Events.h"
 #include "events/IEventManager.h"
+#include "logic/BaseEngineLogic.h"
 #include "logic/IEngineLogic.h"
 #include "logic/IEngineView.h"
 #include "render/IRenderer.h"
-
-#if __has_include("logic/BaseEngineLogic.h")
-#include "actors/ActorFactory.h"
-#include "logic/BaseEngineLogic.h"
-#define ENGINE_HAS_GAME_LOGIC 1
-#endif
 
 #if __has_include("render/D3DRenderer12.h")
 #include "render/D3DRenderer12.h"
@@ -21,10 +19,7 @@
 #endif
 
 #include <DirectXMath.h>
-#if __has_include(<mmsystem.h>)
 #include <mmsystem.h>
-#define ENGINE_HAS_MEDIA_CONTROL 1
-#endif
 #include <windows.h>
 
 #include <utility>
@@ -82,7 +77,6 @@ Engine::~Engine()
 
 std::shared_ptr<IEngineLogic> Engine::CreateLogic()
 {
-#ifdef ENGINE_HAS_GAME_LOGIC
     auto gameLogic = std::make_shared<BaseEngineLogic>();
     gameLogic->SetActorFactory(gameLogic->CreateActorFactory());
     gameLogic->RegisterEventTypes();
@@ -99,9 +93,6 @@ std::shared_ptr<IEngineLogic> Engine::CreateLogic()
                                   EvtData_Environment_Loaded::sk_EventType);
     }
     return gameLogic;
-#else
-    return nullptr;
-#endif
 }
 
 void Engine::RegisterEventTypes()
@@ -125,11 +116,7 @@ std::shared_ptr<IRenderer> Engine::CreateRenderer()
 
 void Engine::SendMusicCommand(const std::wstring& command)
 {
-#ifdef ENGINE_HAS_MEDIA_CONTROL
     mciSendStringW(command.c_str(), nullptr, 0, HWND{});
-#else
-    (void)command;
-#endif
 }
 
 bool Engine::Initialize(const WindowSurfaceConfig& config)
@@ -199,11 +186,26 @@ void Engine::Render()
     if (!logic)
         return;
 
+    // One command list of the direct queue carries the whole frame; a renderer without a
+    // device (one that draws nothing) gives the views no list.
+    CommandQueue* directQueue = nullptr;
+    std::shared_ptr<CommandList> commandList;
+    if (renderer)
+    {
+        if (const std::shared_ptr<Device> device = renderer->GetDevice())
+        {
+            directQueue = &device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+            commandList = directQueue->GetCommandList();
+        }
+    }
+
     const GameTimerDelta noTick{};
     const GameTimerDelta& timing = CurrentTiming(noTick);
-    const std::shared_ptr<CommandList> commandList;
     for (const std::shared_ptr<IEngineView>& view : GetViews())
         view->OnRender(timing, commandList);
+
+    if (directQueue)
+        directQueue->ExecuteCommandList(commandList);
     if (renderer)
         renderer->Present();
 }
@@ -220,9 +222,7 @@ void Engine::Shutdown()
 
 std::vector<std::shared_ptr<IEngineView>> Engine::GetViews() const
 {
-#ifdef ENGINE_HAS_GAME_LOGIC
     if (const auto gameLogic = std::dynamic_pointer_cast<BaseEngineLogic>(logic))
         return {gameLogic->GetViews().begin(), gameLogic->GetViews().end()};
-#endif
     return {};
 }

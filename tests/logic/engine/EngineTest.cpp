@@ -5,11 +5,17 @@
 #include "events/EventManager.h"
 #include "events/Events.h"
 #include "actors/ActorFactory.h"
+#include "d3d12/AdapterReader.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
+#include "logic/BaseEngineLogic.h"
+#include "logic/IEngineView.h"
 #include "logic/IEngineLogic.h"
 #include "render/IRenderer.h"
 
 #include <gtest/gtest.h>
 
+#include <dxgi1_6.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -29,9 +35,10 @@ constexpr int64_t kSecond = 1'000'000'000;
 class RecordingRenderer final : public IRenderer
 {
 public:
-    explicit RecordingRenderer(Log& log, bool initializeResult = true)
+    RecordingRenderer(Log& log, bool initializeResult, std::shared_ptr<Device> device)
         : log(log)
         , initializeResult(initializeResult)
+        , device(std::move(device))
     {
     }
 
@@ -61,11 +68,12 @@ public:
     RenderTarget& GetRenderTarget() override { throw std::logic_error("no render target"); }
     uint32_t GetWidth() const override { return 0; }
     uint32_t GetHeight() const override { return 0; }
-    std::shared_ptr<Device> GetDevice() const override { return nullptr; }
+    std::shared_ptr<Device> GetDevice() const override { return device; }
 
 private:
     Log& log;
     bool initializeResult;
+    std::shared_ptr<Device> device;
     std::shared_ptr<WindowSurface> window;
 };
 
@@ -118,17 +126,21 @@ public:
     std::vector<std::wstring> musicCommands;
     bool rendererSucceeds = true;
     bool createsLogic = true;
+    std::shared_ptr<IEngineLogic> logicToCreate; // a recording logic when none is given
+    std::shared_ptr<Device> device;
 
     std::shared_ptr<IEngineLogic> CreateLogic() override
     {
         log.push_back("create logic");
-        return createsLogic ? std::make_shared<RecordingLogic>(log) : nullptr;
+        if (!createsLogic)
+            return nullptr;
+        return logicToCreate ? logicToCreate : std::make_shared<RecordingLogic>(log);
     }
 
 protected:
     std::shared_ptr<IRenderer> CreateRenderer() override
     {
-        return std::make_shared<RecordingRenderer>(log, rendererSucceeds);
+        return std::make_shared<RecordingRenderer>(log, rendererSucceeds, device);
     }
     void SendMusicCommand(const std::wstring& command) override { musicCommands.push_back(command); }
 };
@@ -253,6 +265,68 @@ TEST_F(EngineTest, UpdateDeliversQueuedEventsBeforeTheLogicUpdate)
     Tick(2 * kSecond);
     EXPECT_EQ(engine->log, (Log{"queued event", "logic update 2000000000"}));
     eventManager.RemoveListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Environment_Loaded::sk_EventType);
+}
+
+class RecordingView final : public IEngineView
+{
+public:
+    RecordingView(std::string name, Log& log, std::vector<std::shared_ptr<CommandList>>& lists)
+        : name(std::move(name))
+        , log(log)
+        , lists(lists)
+    {
+    }
+    HRESULT OnRestore() override { return S_OK; }
+    HRESULT OnLostDevice() override { return S_OK; }
+    void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList> commandList) override
+    {
+        log.push_back(name + " render");
+        lists.push_back(std::move(commandList));
+    }
+    void OnUpdate(const GameTimerDelta&) override {}
+    uint32_t GetType() override { return 1; }
+    const std::string& GetViewName() override { return name; }
+    int32_t GetId() override { return 0; }
+    void OnAttach(int32_t, ActorId) override {}
+    int32_t OnMsgProc(HWND, UINT, WPARAM, LPARAM) override { return 0; }
+
+private:
+    std::string name;
+    Log& log;
+    std::vector<std::shared_ptr<CommandList>>& lists;
+};
+
+std::shared_ptr<Device> CreateTestDevice()
+{
+    ComPtr<IDXGIFactory6> factory;
+    if (FAILED(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory))))
+        return nullptr;
+    AdapterReader reader(factory);
+    reader.ReadAdapters();
+    return Device::Create(AdapterReader::ChooseAdapter(reader.GetAdapters()));
+}
+
+TEST_F(EngineTest, RenderGivesEveryViewTheFramesCommandListInOrderThenPresents)
+{
+    std::vector<std::shared_ptr<CommandList>> lists;
+    auto gameLogic = std::make_shared<BaseEngineLogic>();
+    gameLogic->AddView(std::make_shared<RecordingView>("first", engine->log, lists), 0);
+    gameLogic->AddView(std::make_shared<RecordingView>("second", engine->log, lists), 0);
+    engine->logicToCreate = gameLogic;
+    engine->device = CreateTestDevice();
+    ASSERT_NE(engine->device, nullptr);
+    ASSERT_TRUE(engine->Initialize(Config()));
+    engine->log.clear();
+
+    engine->Render();
+
+    EXPECT_EQ(engine->log, (Log{"first render", "second render", "present"}));
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_NE(lists[0], nullptr);
+    EXPECT_EQ(lists[0], lists[1]);
+    lists.clear();
+    engine->device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).Flush();
+    engine->Shutdown();
 }
 
 TEST_F(EngineTest, RenderPresentsOncePerCallOnlyWithALogic)
