@@ -91,6 +91,7 @@ HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineStat
     vertexBuffers_ = {};
     vertexBufferCount_ = 0;
     vertexBuffersDirty_ = false;
+    vertexBuffersPipeline_ = nullptr;
     errorReported_ = false;
     if (state) SetPipelineState(state);
     return S_OK;
@@ -522,17 +523,20 @@ bool CommandList::PrepareDraw(const char* call) {
             ReportOnce("IASetPrimitiveTopology: unsupported topology " + std::to_string(topology_));
         dynamicDirty_ = false;
     }
-    if (vertexBuffersDirty_ && vertexBufferCount_) {
+    // Pipelines with vertex input need their strides bound after they are set.
+    const uint32_t slots = std::max(vertexBufferCount_, pipeline_->VertexSlots());
+    if (pipeline_->VertexSlots() && (vertexBuffersDirty_ || vertexBuffersPipeline_ != pipeline_)) {
         VkBuffer buffers[16];
         VkDeviceSize offsets[16], sizes[16], strides[16];
-        for (uint32_t i = 0; i < vertexBufferCount_; ++i) {
+        for (uint32_t i = 0; i < slots; ++i) {
             buffers[i] = vertexBuffers_[i].buffer;
             offsets[i] = vertexBuffers_[i].offset;
             sizes[i] = vertexBuffers_[i].buffer ? vertexBuffers_[i].size : VK_WHOLE_SIZE;
             strides[i] = vertexBuffers_[i].stride;
         }
-        vkCmdBindVertexBuffers2(cmd_, 0, vertexBufferCount_, buffers, offsets, sizes, strides);
+        vkCmdBindVertexBuffers2(cmd_, 0, slots, buffers, offsets, sizes, strides);
         vertexBuffersDirty_ = false;
+        vertexBuffersPipeline_ = pipeline_;
     }
     return true;
 }

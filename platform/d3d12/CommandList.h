@@ -168,6 +168,7 @@ private:
     std::array<VertexBuffer, 16> vertexBuffers_{};
     uint32_t vertexBufferCount_ = 0;
     bool vertexBuffersDirty_ = false;
+    const PipelineState* vertexBuffersPipeline_ = nullptr; // pipeline the buffers were last bound for
     bool errorReported_ = false;
 };
 

@@ -303,7 +303,11 @@ HRESULT PipelineState::InitializeGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DE
                                                     : vs.Inputs()[k].semantic + std::to_string(vs.Inputs()[k].semanticIndex)) +
                         " is missing from the input layout");
     std::vector<VkVertexInputBindingDescription> bindingList;
-    for (auto& [slot, b] : bindings) bindingList.push_back(b);
+    for (auto& [slot, b] : bindings) {
+        bindingList.push_back(b);
+        vertexSlots_ = std::max(vertexSlots_, slot + 1);
+    }
+    if (vertexSlots_ > 16) return fail("input slots above 15 are not supported");
 
     ScopedModule vsModule(Owner()->Vk(), vs);
     ScopedModule psModule(Owner()->Vk(), ps);
@@ -393,11 +397,13 @@ HRESULT PipelineState::InitializeGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DE
     blend.attachmentCount = desc.NumRenderTargets;
     blend.pAttachments = blends;
 
+    // Vertex strides come with IASetVertexBuffers, as in D3D12 (last entry,
+    // left out when the pipeline reads no vertex buffers).
     VkDynamicState dynamicStates[] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
-                                      VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE,
-                                      VK_DYNAMIC_STATE_BLEND_CONSTANTS, VK_DYNAMIC_STATE_STENCIL_REFERENCE};
+                                      VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_BLEND_CONSTANTS,
+                                      VK_DYNAMIC_STATE_STENCIL_REFERENCE, VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
-    dynamic.dynamicStateCount = static_cast<uint32_t>(std::size(dynamicStates));
+    dynamic.dynamicStateCount = static_cast<uint32_t>(std::size(dynamicStates)) - (bindingList.empty() ? 1 : 0);
     dynamic.pDynamicStates = dynamicStates;
 
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};

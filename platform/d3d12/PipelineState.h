@@ -27,6 +27,8 @@ public:
     VkPipeline Pipeline() const { return pipeline_; }
     const std::shared_ptr<const PipelineLayoutInfo>& Layout() const { return layout_; }
     RootSignature* Root() const { return root_; }
+    // Vertex buffer slots the input layout reads (0 when it reads none).
+    uint32_t VertexSlots() const { return vertexSlots_; }
 
 protected:
     bool Implements(REFIID riid) const override;
@@ -40,6 +42,7 @@ private:
     RootSignature* root_ = nullptr;
     std::shared_ptr<const PipelineLayoutInfo> layout_;
     VkPipeline pipeline_ = VK_NULL_HANDLE;
+    uint32_t vertexSlots_ = 0;
 };
 
 } // namespace standin::d3d12

@@ -93,7 +93,7 @@ Heap::SharedImage::~SharedImage() {
 Resource::Resource(Device* device, const D3D12_RESOURCE_DESC& desc, const D3D12_HEAP_PROPERTIES& heapProperties,
                    D3D12_HEAP_FLAGS heapFlags)
     : DeviceChild("ID3D12Resource", device), desc_(desc), heapProperties_(heapProperties), heapFlags_(heapFlags),
-      format_(&GetFormatInfo(desc.Format)) {
+      format_(&GetFormatInfo(StorageFormat(desc))) {
     if (desc_.Dimension != D3D12_RESOURCE_DIMENSION_BUFFER && desc_.MipLevels == 0)
         desc_.MipLevels = static_cast<UINT16>(FullMipChain(desc_));
     if (desc_.SampleDesc.Count == 0) desc_.SampleDesc.Count = 1;
@@ -200,9 +200,17 @@ HRESULT Resource::InitializeBuffer(Heap* heap, uint64_t heapOffset) {
     return S_OK;
 }
 
+DXGI_FORMAT Resource::StorageFormat(const D3D12_RESOURCE_DESC& desc) {
+    if (desc.Format == DXGI_FORMAT_R32_FLOAT && desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE2D &&
+        desc.MipLevels == 1 && desc.DepthOrArraySize == 1 && desc.SampleDesc.Count <= 1 &&
+        !(desc.Flags & (D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS)))
+        return DXGI_FORMAT_D32_FLOAT;
+    return desc.Format;
+}
+
 bool Resource::DescribeImage(Device* device, const D3D12_RESOURCE_DESC& desc, VkImageCreateInfo& info,
                              std::vector<VkFormat>& formats, std::string& reason) {
-    const FormatInfo& fmt = GetFormatInfo(desc.Format);
+    const FormatInfo& fmt = GetFormatInfo(StorageFormat(desc));
     if (fmt.vkFormat == VK_FORMAT_UNDEFINED) {
         reason = std::string("format ") + FormatName(desc.Format) + " is not supported";
         return false;

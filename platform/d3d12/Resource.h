@@ -99,6 +99,11 @@ public:
     VkImageView GetView(const ViewKey& key);
 
     static uint32_t FullMipChain(const D3D12_RESOURCE_DESC& desc);
+    // The format the image is created with. A single-mip R32_FLOAT texture that
+    // is neither render target nor UAV (a copy of a shadow map) is backed by a
+    // D32_FLOAT image: only depth formats can be sampled with comparison here,
+    // and depth-to-depth copies need no detour through memory.
+    static DXGI_FORMAT StorageFormat(const D3D12_RESOURCE_DESC& desc);
     // The Vulkan image description a texture desc maps to; false with a reason
     // when the format or flags are not supported.
     static bool DescribeImage(Device* device, const D3D12_RESOURCE_DESC& desc, VkImageCreateInfo& info,

@@ -6,6 +6,8 @@
 
 #include <d3d12sdklayers.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -107,6 +109,13 @@ struct InstanceHolder {
             instance = VK_NULL_HANDLE;
             return;
         }
+#if defined(__SANITIZE_ADDRESS__)
+        // Leaks inside the driver or the layer can only be attributed (and
+        // suppressed by library name) while the library stays mapped, so keep
+        // them loaded after vkDestroyInstance in sanitizer builds.
+        for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"})
+            dlopen(library, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
         if (validation) {
             auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
                 vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));

@@ -268,16 +268,23 @@ TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
     list->SetPipelineState(cases[1].pso.Get()); // no bias: equal depth fails LESS on the left
     list->DrawInstanced(6, 1, 12, 0);
 
+    // Two R32_FLOAT copies: a plain one (as the engine's shadow texture) and a
+    // render-target one, which the runtime stores differently.
     ComPtr<ID3D12Resource> depthCopy = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, kSize, kSize, 1);
+    ComPtr<ID3D12Resource> colorCopy =
+        CreateTexture2D(DXGI_FORMAT_R32_FLOAT, kSize, kSize, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     D3D12_RESOURCE_BARRIER barriers[] = {
         TransitionBarrier(depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE),
-        TransitionBarrier(depthCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST)};
-    list->ResourceBarrier(2, barriers);
+        TransitionBarrier(depthCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST),
+        TransitionBarrier(colorCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST)};
+    list->ResourceBarrier(3, barriers);
     list->CopyResource(depthCopy.Get(), depth.Get());
+    list->CopyResource(colorCopy.Get(), depth.Get());
     ExecuteAndWait();
 
     std::vector<uint8_t> pixels = ReadBack(target.Get());
     std::vector<uint8_t> depths = ReadBack(depthCopy.Get());
+    EXPECT_EQ(ReadBack(colorCopy.Get()), depths);
     const uint32_t greenPixel = Rgba(0, 255, 0, 255), black = Rgba(0, 0, 0, 255);
     for (uint32_t y = 0; y < kSize; ++y)
         for (uint32_t x = 0; x < kSize; ++x) {
@@ -294,6 +301,55 @@ TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
                 ASSERT_EQ(d, 0.5f) << "at " << x << "," << y;
             }
         }
+}
+
+// The shadow-map path of the lit shaders: a comparison sampler on an
+// R32_FLOAT texture, with the comparison only because the shader compares.
+TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture) {
+    ComPtr<ID3D12Resource> shadow = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, 2, 1, 1);
+    const float depths[2] = {0.25f, 0.75f};
+    UploadTexture(shadow.Get(), 0, depths);
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    ComPtr<ID3D12DescriptorHeap> heap;
+    ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
+    device->CreateShaderResourceView(shadow.Get(), nullptr, heap->GetCPUDescriptorHandleForHeapStart());
+
+    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE, 0};
+    D3D12_ROOT_PARAMETER1 table{};
+    table.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    table.DescriptorTable = {1, &range};
+    table.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
+    sampler.Filter = D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT;
+    sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
+    ComPtr<ID3D12RootSignature> signature = CreateRootSignature({1, &table, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_NONE});
+    auto vs = LoadShader("FullScreen_VS.cso");
+    auto ps = LoadShader("CompareShadow_PS.cso");
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = DefaultPipeline(signature.Get());
+    desc.VS = Bytecode(vs);
+    desc.PS = Bytecode(ps);
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    ComPtr<ID3D12PipelineState> pso;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&pso)), S_OK);
+
+    SetTargetsAndViewport(true, false);
+    list->SetPipelineState(pso.Get());
+    list->SetGraphicsRootSignature(signature.Get());
+    ID3D12DescriptorHeap* heaps[] = {heap.Get()};
+    list->SetDescriptorHeaps(1, heaps);
+    list->SetGraphicsRootDescriptorTable(0, heap->GetGPUDescriptorHandleForHeapStart());
+    list->DrawInstanced(3, 1, 0, 0);
+    ExecuteAndWait();
+
+    std::vector<uint8_t> pixels = ReadBack(target.Get());
+    for (uint32_t y = 0; y < kSize; y += 7)
+        for (uint32_t x = 0; x < kSize; ++x)
+            // LESS_EQUAL: 0.5 <= 0.25 fails on the left, 0.5 <= 0.75 passes on the right.
+            ASSERT_EQ(PixelAt(pixels, x, y), x < kSize / 2 ? Rgba(0, 0, 0, 255) : Rgba(255, 255, 255, 255))
+                << "at " << x << "," << y;
 }
 
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(RootSignatureTest, InvalidDescriptionsFailWithAnErrorBlob) {
         {"samplers mixed with views", D3D_ROOT_SIGNATURE_VERSION_1_1, 1, &mixedTable, "mixes samplers"},
         {"register bound twice", D3D_ROOT_SIGNATURE_VERSION_1_1, 2, twice, "register b0 space 0"},
         {"over 64 DWORDs", D3D_ROOT_SIGNATURE_VERSION_1_1, 1, &tooBig, "limit is 64"},
-        {"unknown version", static_cast<D3D_ROOT_SIGNATURE_VERSION>(9), 0, nullptr, "unsupported root signature version"},
+        {"version 0", static_cast<D3D_ROOT_SIGNATURE_VERSION>(0), 0, nullptr, "unsupported root signature version 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
