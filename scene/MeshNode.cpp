@@ -15,12 +15,18 @@ namespace
 template <class MeshType>
 BoundingBox BoundsOf(const std::shared_ptr<MeshType>& mesh)
 {
+#ifdef ENGINE_HAS_MESH
     if constexpr (requires { mesh->GetAABB(); })
         return mesh->GetAABB();
     else if constexpr (requires { mesh->aabb; })
         return mesh->aabb;
     else
-        return BoundingBox(XMFLOAT3(0.0f, 0.0f, 0.0f), XMFLOAT3(1.0f, 1.0f, 1.0f));
+        static_assert(sizeof(MeshType) == 0, "a mesh must offer its local box as aabb or GetAABB()");
+#else
+    // Without the mesh class no mesh can exist; this only keeps the node kinds buildable.
+    (void)mesh;
+    return BoundingBox(XMFLOAT3(0.0f, 0.0f, 0.0f), XMFLOAT3(1.0f, 1.0f, 1.0f));
+#endif
 }
 
 // Shared by both mesh node kinds: append, then refresh the local and merged bounds once per mesh.

@@ -15,6 +15,7 @@
 #include "render/IRenderer.h"
 #include "scene/LightManager.h"
 #include "scene/LightNode.h"
+#include "scene/MeshManager.h"
 #include "scene/QualifierNode.h"
 
 #include <gtest/gtest.h>
@@ -319,6 +320,27 @@ TEST_F(HumanViewTest, AnnouncedNodesAreAttachedAndDestroyedOnesUnregisteredAndDe
     EXPECT_TRUE(events.QueueEvent(std::make_shared<EvtData_New_Scene_Component>(1, 2, base)));
     events.Update();
     EXPECT_FALSE(base->GetParent());
+}
+
+TEST_F(HumanViewTest, SceneElementForwardsUpdatesAndFollowsMovedInstancedNodes)
+{
+    const std::shared_ptr<ScreenElementScene>& scene = view->GetSceneElement();
+    auto rock = std::make_shared<MeshNode>("rock", DirectX::XMMatrixIdentity());
+    rock->SetInstanced(true);
+    ASSERT_TRUE(scene->AddChild(rock));
+    ASSERT_EQ(scene->GetMeshManager().GetRecords("rock").size(), 1u);
+
+    // The component moves its node and announces it at once.
+    const DirectX::XMFLOAT4X4 moved(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 0, 0, 1);
+    rock->SetTransform(&moved, nullptr);
+    EXPECT_FLOAT_EQ(scene->GetMeshManager().GetRecords("rock")[0].world._14, 0.0f);
+    events.TriggerEvent(std::make_shared<EvtData_Modified_Scene_Component>(1, 2, rock));
+    EXPECT_FLOAT_EQ(scene->GetMeshManager().GetRecords("rock")[0].world._14, 4.0f);
+
+    rock->AddDirtyFlags(DirtyFlags_MeshChanged);
+    view->PushElement(scene);
+    view->OnUpdate(At(1));
+    EXPECT_EQ(rock->GetDirtyFlags(), 0u) << "the view's update reaches the scene's nodes";
 }
 
 // An engine whose renderer is chosen by the test.
