@@ -33,6 +33,7 @@ class ShaderResourceView;
 class UnorderedAccessView;
 class PipelineStateObject;
 class RootSignature;
+class GenerateMipsPSO;
 
 class CommandList : public std::enable_shared_from_this<CommandList> {
 public:
@@ -203,6 +204,11 @@ private:
 
     void BindRootSignature(const ComPtr<ID3D12RootSignature>& rootSignature, const DescriptorTableLayout& layout,
                            bool compute);
+    // Defined with texture loading.
+    void GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool isSRGB);
+    // Before a direct list samples a resource whose mips were generated on the
+    // compute queue, the direct queue waits for that work on the GPU.
+    void WaitForPendingMips(ID3D12Resource* resource);
     void BindDescriptorHeaps();
 
     Device& device;
@@ -210,6 +216,8 @@ private:
     ComPtr<ID3D12GraphicsCommandList2> d3d12CommandList;
     ComPtr<ID3D12CommandAllocator> commandAllocator;
     std::shared_ptr<CommandList> computeCommandList;
+    // Created on first mip generation.
+    std::shared_ptr<GenerateMipsPSO> generateMipsPSO;
 
     // Currently bound; kept alive by trackedObjects.
     ID3D12RootSignature* rootSignature = nullptr;
