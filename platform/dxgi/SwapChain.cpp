@@ -142,11 +142,9 @@ HRESULT SwapChain::Initialise(ID3D12Device* device) {
         allocInfo.commandBufferCount = 1;
         VkFenceCreateInfo fenceInfo{};
         fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
-        VkSemaphoreCreateInfo semaphoreInfo{};
-        semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
         if (vkAllocateCommandBuffers(access_.device, &allocInfo, &frame.commands) != VK_SUCCESS ||
             vkCreateFence(access_.device, &fenceInfo, nullptr, &frame.done) != VK_SUCCESS ||
-            vkCreateSemaphore(access_.device, &semaphoreInfo, nullptr, &frame.imageAcquired) != VK_SUCCESS)
+            vkCreateFence(access_.device, &fenceInfo, nullptr, &frame.imageAcquired) != VK_SUCCESS)
             return E_OUTOFMEMORY;
     }
 
@@ -176,7 +174,7 @@ SwapChain::~SwapChain() {
     if (surface_) vkDestroySurfaceKHR(AcquireVulkanInstance(), surface_, nullptr);
     for (Frame& frame : frames_) {
         if (frame.done) vkDestroyFence(access_.device, frame.done, nullptr);
-        if (frame.imageAcquired) vkDestroySemaphore(access_.device, frame.imageAcquired, nullptr);
+        if (frame.imageAcquired) vkDestroyFence(access_.device, frame.imageAcquired, nullptr);
     }
     if (commandPool_) vkDestroyCommandPool(access_.device, commandPool_, nullptr);
     ReleaseBackBuffers();
@@ -327,19 +325,11 @@ bool SwapChain::RecreateVulkanSwapchain() {
     vkGetSwapchainImagesKHR(access_.device, swapchain_, &count, nullptr);
     swapchainImages_.resize(count);
     vkGetSwapchainImagesKHR(access_.device, swapchain_, &count, swapchainImages_.data());
-    renderDone_.resize(count);
-    for (VkSemaphore& semaphore : renderDone_) {
-        VkSemaphoreCreateInfo semaphoreInfo{};
-        semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
-        vkCreateSemaphore(access_.device, &semaphoreInfo, nullptr, &semaphore);
-    }
     swapchainStale_ = false;
     return true;
 }
 
 void SwapChain::DestroyVulkanSwapchain() {
-    for (VkSemaphore semaphore : renderDone_) vkDestroySemaphore(access_.device, semaphore, nullptr);
-    renderDone_.clear();
     swapchainImages_.clear();
     if (swapchain_) vkDestroySwapchainKHR(access_.device, swapchain_, nullptr);
     swapchain_ = VK_NULL_HANDLE;
@@ -413,12 +403,22 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
     bool toWindow = false;
     if (surface_) {
         if (!swapchain_ || swapchainStale_) RecreateVulkanSwapchain();
+        // Acquire, copy and present are ordered with fences waited on here
+        // rather than with binary semaphores: the software rasteriser's window
+        // system path reads the image on the CPU during present anyway, and
+        // mixing binary semaphores into the runtime's timeline-semaphore
+        // submissions has been seen to stall its queue under heavy load.
+        auto acquire = [&] {
+            vkResetFences(access_.device, 1, &frame.imageAcquired);
+            VkResult result = vkAcquireNextImageKHR(access_.device, swapchain_, UINT64_MAX, VK_NULL_HANDLE,
+                                                    frame.imageAcquired, &imageIndex);
+            if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+                vkWaitForFences(access_.device, 1, &frame.imageAcquired, VK_TRUE, UINT64_MAX);
+            return result;
+        };
         if (swapchain_) {
-            VkResult acquired =
-                vkAcquireNextImageKHR(access_.device, swapchain_, UINT64_MAX, frame.imageAcquired, VK_NULL_HANDLE, &imageIndex);
-            if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain())
-                acquired = vkAcquireNextImageKHR(access_.device, swapchain_, UINT64_MAX, frame.imageAcquired,
-                                                 VK_NULL_HANDLE, &imageIndex);
+            VkResult acquired = acquire();
+            if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain()) acquired = acquire();
             toWindow = acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR;
             if (acquired == VK_SUBOPTIMAL_KHR) swapchainStale_ = true;
         }
@@ -433,9 +433,8 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
     vkEndCommandBuffer(frame.commands);
 
     if (toWindow) {
-        const VkSemaphore waits[] = {frame.imageAcquired};
-        const VkSemaphore signals[] = {renderDone_[imageIndex]};
-        SubmitAfterQueueWork(queue_, frame.commands, waits, signals, frame.done);
+        SubmitAfterQueueWork(queue_, frame.commands, {}, {}, frame.done);
+        vkWaitForFences(access_.device, 1, &frame.done, VK_TRUE, UINT64_MAX);
 
         struct PresentCall {
             VkQueue queue;
@@ -443,8 +442,6 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
             VkResult result;
         } call{access_.queue, {}, VK_SUCCESS};
         call.info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-        call.info.waitSemaphoreCount = 1;
-        call.info.pWaitSemaphores = &renderDone_[imageIndex];
         call.info.swapchainCount = 1;
         call.info.pSwapchains = &swapchain_;
         call.info.pImageIndices = &imageIndex;

@@ -91,7 +91,7 @@ private:
     struct Frame {
         VkCommandBuffer commands = VK_NULL_HANDLE;
         VkFence done = VK_NULL_HANDLE;
-        VkSemaphore imageAcquired = VK_NULL_HANDLE;
+        VkFence imageAcquired = VK_NULL_HANDLE;
     };
 
     SwapChain(Factory* factory, IUnknown* queue, const QueueAccess& access, HWND hwnd,
@@ -131,7 +131,6 @@ private:
     VkFormat swapchainFormat_ = VK_FORMAT_UNDEFINED;
     VkExtent2D swapchainExtent_{};
     std::vector<VkImage> swapchainImages_;
-    std::vector<VkSemaphore> renderDone_; // one per swapchain image
     bool swapchainStale_ = false;
 
     VkCommandPool commandPool_ = VK_NULL_HANDLE;

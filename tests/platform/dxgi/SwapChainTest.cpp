@@ -30,6 +30,11 @@ namespace {
 
 constexpr UINT kWidth = 160, kHeight = 120;
 
+// Mesa's device-selection layer is loaded and unloaded again whenever SDL looks
+// at Vulkan for a window, and leaks a little each time; once unloaded its
+// allocations cannot be told apart for the leak checker. It plays no part here.
+const bool kWithoutDeviceSelectLayer = setenv("NODEVICE_SELECT", "1", 1) == 0;
+
 // Device, direct queue and one command list; every frame is recorded after the
 // previous one has finished, which keeps the test simple.
 class Gpu {
@@ -315,7 +320,6 @@ TEST(SwapChain, WindowShowsThePresentedFrame) {
     }
     const std::string report = LiveObjectReport();
     EXPECT_NE(report.find(": 0 live objects"), std::string::npos) << report;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 } // namespace
