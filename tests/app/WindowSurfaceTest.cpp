@@ -315,6 +315,16 @@ TEST_F(WindowSurfaceTest, CloseHidesTheWindowWithoutDestroyingIt)
     EXPECT_TRUE(WindowRegistry::Contains(surface->GetHandle()));
 }
 
+TEST_F(WindowSurfaceTest, ResizingARestoredWindowOnlyUpdatesItsSize)
+{
+    Deliver({{SystemEvent::Window, SDL_WINDOWEVENT_SIZE_CHANGED, 640}});
+    EXPECT_TRUE(recorder.log.empty());
+    EXPECT_EQ(surface->GetWidth(), 640);
+    EXPECT_EQ(surface->GetHeight(), 640);
+    EXPECT_FALSE(surface->IsMinimized());
+    EXPECT_FALSE(surface->IsMaximized());
+}
+
 TEST_F(WindowSurfaceTest, UnregisteredWindowRaisesNothing)
 {
     WindowRegistry::RemoveHandle(surface->GetHandle());
