@@ -76,6 +76,39 @@ TEST_F(CommandListTest, TrackedResourcesLiveUntilTheListIsRecycled) {
     EXPECT_FALSE(ResourceStateTracker::GetGlobalResourceState(address).has_value());
 }
 
+TEST_F(CommandListTest, CloseReportsWhetherFirstUsesNeedBarriersBeforeTheList) {
+    struct Case {
+        const char* name;
+        bool registered;
+        D3D12_RESOURCE_STATES requested;
+        bool expectPendingBarriers;
+    };
+    const Case cases[] = {
+        {"registered resource moving out of COMMON", true, D3D12_RESOURCE_STATE_COPY_DEST, true},
+        {"registered resource already in the requested state", true, D3D12_RESOURCE_STATE_COMMON, false},
+        {"resource the framework never registered", false, D3D12_RESOURCE_STATE_COPY_DEST, false},
+    };
+    auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    for (const Case& c : cases) {
+        ComPtr<ID3D12Resource> buffer = CreateBuffer(256, D3D12_HEAP_TYPE_DEFAULT);
+        if (c.registered) ResourceStateTracker::AddGlobalResourceState(buffer.Get());
+        auto list = queue.GetCommandList();
+        auto pending = queue.GetCommandList();
+        list->TransitionBarrier(buffer.Get(), c.requested);
+        list->TrackResource(buffer);
+        ResourceStateTracker::Lock();
+        const bool hasPendingBarriers = list->Close(*pending);
+        pending->Close();
+        ResourceStateTracker::Unlock();
+        EXPECT_EQ(hasPendingBarriers, c.expectPendingBarriers) << c.name;
+        if (c.registered) {
+            EXPECT_EQ(ResourceStateTracker::GetGlobalResourceState(buffer.Get())->state, c.requested) << c.name;
+        }
+        ResourceStateTracker::ReleaseResource(buffer);
+        // Both lists are closed and never submitted; they are dropped here.
+    }
+}
+
 TEST_F(CommandListTest, UploadPagesFitExactlyOnePageAndRestartAfterReset) {
     UploadBuffer upload(D3D12Device());
     const size_t page = UploadBuffer::DefaultPageSize;

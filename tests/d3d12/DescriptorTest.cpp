@@ -106,7 +106,6 @@ protected:
 };
 
 TEST_F(StagingTest, StagingErrorsSurfaceFromTheCommandList) {
-    ComPtr<ID3D12RootSignature> noRootSignature;
     auto& heap = list->GetDynamicDescriptorHeap(CbvSrvUav);
     heap.ParseRootSignature(Layout({{0, 4}, {31, 1}}));
     const auto srv = descriptors.GetDescriptorHandle();

@@ -104,12 +104,6 @@ TEST_F(DrawTest, RectanglesTakeTheirColourFromTheStagedPalette) {
     list->SetViewport(CD3DX12_VIEWPORT(0.0f, 0.0f, float(Size), float(Size)));
     list->SetScissorRect(CD3DX12_RECT(0, 0, LONG(Size), LONG(Size)));
     list->SetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    // The shaders read no vertices, but the stand-in reports a validation error
-    // for a draw with no vertex buffer bound; an unused one avoids that.
-    ComPtr<ID3D12Resource> unusedVertices = CreateBuffer(64, D3D12_HEAP_TYPE_UPLOAD);
-    const D3D12_VERTEX_BUFFER_VIEW unusedView{unusedVertices->GetGPUVirtualAddress(), 64, 16};
-    d3d12List->IASetVertexBuffers(0, 1, &unusedView);
-    list->TrackResource(unusedVertices);
     list->SetPipelineState(pipelineState);
     list->SetGraphicsRootSignature(rootSignature, layout);
     list->SetShaderResourceView(2, 0, paletteBuffer, srv.GetDescriptorHandle(),

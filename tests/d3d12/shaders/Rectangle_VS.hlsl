@@ -7,8 +7,9 @@ cbuffer RectangleCB : register(b0)
 
 float4 main(uint vertexId : SV_VertexID) : SV_Position
 {
-    // Clockwise on screen: top-left, top-right, bottom-left, then bottom-left, top-right, bottom-right.
-    const uint2 corners[6] = { uint2(0, 0), uint2(1, 0), uint2(0, 1), uint2(0, 1), uint2(1, 0), uint2(1, 1) };
-    const uint2 corner = corners[vertexId];
-    return float4(corner.x ? Bounds.z : Bounds.x, corner.y ? Bounds.w : Bounds.y, 0.5, 1.0);
+    // Clockwise on screen: top-left, top-right, bottom-left, then bottom-left,
+    // top-right, bottom-right.
+    const bool right = vertexId == 1 || vertexId == 4 || vertexId == 5;
+    const bool bottom = vertexId == 2 || vertexId == 3 || vertexId == 5;
+    return float4(right ? Bounds.z : Bounds.x, bottom ? Bounds.w : Bounds.y, 0.5, 1.0);
 }
