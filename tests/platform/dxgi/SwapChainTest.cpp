@@ -311,6 +311,25 @@ TEST(SwapChain, WindowShowsThePresentedFrame) {
                                               << " " << int(p[2]) << " (see " << file << ")";
         }
 
+        // A resized window still shows the whole (fixed-size) back buffer,
+        // stretched over it.
+        SDL_SetWindowSize(window, 2 * kWidth, 2 * kHeight);
+        PumpMessages();
+        const float green[4] = {0, 1, 0, 1};
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            gpu.ClearAndPresent(swapChain.Get(), green);
+            ASSERT_EQ(WaitForSingleObjectEx(latency, 10'000, TRUE), WAIT_OBJECT_0);
+            PumpMessages();
+            shot = GrabWindow(window);
+            if (shot.width == static_cast<int>(2 * kWidth) && Near(shot.At(shot.width - 2, shot.height - 2), 0, 255, 0))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(shot.width, static_cast<int>(2 * kWidth));
+        ASSERT_EQ(shot.height, static_cast<int>(2 * kHeight));
+        for (auto [x, y] : {std::pair{1, 1}, {shot.width / 2, shot.height / 2}, {shot.width - 2, shot.height - 2}})
+            EXPECT_TRUE(Near(shot.At(x, y), 0, 255, 0)) << "resized window, pixel " << x << "," << y;
+
         // The window goes first, as when a program tears down its window
         // before its renderer; presenting must still be safe.
         DestroyWindow(hwnd);
