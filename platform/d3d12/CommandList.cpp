@@ -400,13 +400,18 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
     size_t total = 0;
     for (const auto& set : layout->sets)
         for (const PlannedBinding& b : set) total += b.count;
-    std::vector<VkDescriptorImageInfo> images;
-    std::vector<VkDescriptorBufferInfo> buffers;
-    std::vector<VkWriteDescriptorSet> writes;
+    // Scratch kept across draws; reserved up front so the pointers stay valid.
+    auto& images = scratchImages_;
+    auto& buffers = scratchBuffers_;
+    auto& writes = scratchWrites_;
+    auto& sets = scratchSets_;
+    images.clear();
+    buffers.clear();
+    writes.clear();
     images.reserve(total);
     buffers.reserve(total);
     writes.reserve(total);
-    std::vector<VkDescriptorSet> sets(layout->sets.size());
+    sets.assign(layout->sets.size(), VK_NULL_HANDLE);
 
     for (size_t s = 0; s < layout->sets.size(); ++s) {
         sets[s] = allocator_->AllocateSet(layout->setLayouts[s]);

@@ -170,6 +170,11 @@ private:
     bool vertexBuffersDirty_ = false;
     const PipelineState* vertexBuffersPipeline_ = nullptr; // pipeline the buffers were last bound for
     bool errorReported_ = false;
+
+    std::vector<VkDescriptorImageInfo> scratchImages_;
+    std::vector<VkDescriptorBufferInfo> scratchBuffers_;
+    std::vector<VkWriteDescriptorSet> scratchWrites_;
+    std::vector<VkDescriptorSet> scratchSets_;
 };
 
 } // namespace standin::d3d12
