@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <d3d12.h>
+#include <dxguids/dxguids.h> // interface ids for IID_PPV_ARGS and ComPtr::As
 #include <wsl/wrladapter.h>
 
 #include <array>
