@@ -3,6 +3,7 @@
 #include "platform/d3d12/ComObject.h"
 #include "platform/d3d12/InfoQueue.h"
 #include "platform/d3d12/VulkanBridge.h"
+#include "platform/win32/TextConversion.h"
 
 #include <d3d12sdklayers.h>
 
@@ -206,27 +207,7 @@ void LiveObject::SetDebugName(const wchar_t* name) {
 }
 
 std::string Utf8FromWide(const wchar_t* text) {
-    std::string out;
-    if (!text) return out;
-    for (; *text; ++text) {
-        auto c = static_cast<uint32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return text ? win32::WideToUtf8(text) : std::string();
 }
 
 } // namespace standin::d3d12

@@ -3,6 +3,7 @@
 #include <d3dcompiler.h>
 
 #include "platform/d3dcompiler/Blob.h"
+#include "platform/win32/TextConversion.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -21,31 +22,6 @@ constexpr HRESULT kPathNotFound = static_cast<HRESULT>(0x80070003);
 constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005);
 constexpr HRESULT kReadFault = static_cast<HRESULT>(0x8007001E);
 
-// wchar_t holds UTF-32 here; the file system wants UTF-8.
-std::string ToUtf8(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text) {
-        auto c = static_cast<char32_t>(*text);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 HRESULT FromErrno(int error) {
     switch (error) {
     case ENOENT: return kFileNotFound;
@@ -63,7 +39,7 @@ HRESULT WINAPI D3DReadFileToBlob(LPCWSTR fileName, ID3DBlob** contents) {
     *contents = nullptr;
     if (!fileName) return E_INVALIDARG;
 
-    const std::filesystem::path path = std::filesystem::u8path(ToUtf8(fileName));
+    const std::filesystem::path path = std::filesystem::u8path(win32::WideToUtf8(fileName));
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) return FromErrno(error.value() ? error.value() : ENOENT);
