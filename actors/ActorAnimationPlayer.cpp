@@ -24,54 +24,6 @@ void SortByTime(std::vector<Key>& keys)
     std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.time < b.time; });
 }
 
-// Value of one key list at time s: clamped at both ends, otherwise the pair around s and the
-// fraction between them (0.5 when the pair is closer than 0.1 ms).
-template <class Key>
-void FindKeys(const std::vector<Key>& keys, float s, const Key*& from, const Key*& to, float& fraction)
-{
-    fraction = 0.0f;
-    if (keys.size() == 1 || s >= keys.back().time) {
-        from = to = &keys.back();
-        return;
-    }
-    auto next = std::lower_bound(keys.begin(), keys.end(), s, [](const Key& key, float t) { return key.time < t; });
-    if (next == keys.begin()) {
-        from = to = &*next;
-        return;
-    }
-    to = &*next;
-    from = &*(next - 1);
-    const float span = to->time - from->time;
-    fraction = span > 0.0001f ? (s - from->time) / span : 0.5f;
-}
-
-XMVECTOR Lerp3(const std::vector<TranslationKey>& keys, float s)
-{
-    const TranslationKey* a;
-    const TranslationKey* b;
-    float f;
-    FindKeys(keys, s, a, b, f);
-    return XMVectorLerp(XMLoadFloat3(&a->value), XMLoadFloat3(&b->value), f);
-}
-
-XMVECTOR Lerp3(const std::vector<ScaleKey>& keys, float s)
-{
-    const ScaleKey* a;
-    const ScaleKey* b;
-    float f;
-    FindKeys(keys, s, a, b, f);
-    return XMVectorLerp(XMLoadFloat3(&a->value), XMLoadFloat3(&b->value), f);
-}
-
-XMVECTOR Slerp(const std::vector<RotationKey>& keys, float s)
-{
-    const RotationKey* a;
-    const RotationKey* b;
-    float f;
-    FindKeys(keys, s, a, b, f);
-    return XMQuaternionSlerp(XMLoadFloat4(&a->value), XMLoadFloat4(&b->value), f);
-}
-
 } // namespace
 
 void ActorAnimationPlayer::LoadActorTrack(pugi::xml_node element)
@@ -140,16 +92,7 @@ void ActorAnimationPlayer::LoadActorTrack(pugi::xml_node element)
 
 XMFLOAT4X4 ActorAnimationPlayer::Evaluate(const ActorTrack& track, float seconds)
 {
-    XMFLOAT4X4 result;
-    if (track.translations.empty() || track.scales.empty() || track.rotations.empty()) {
-        XMStoreFloat4x4(&result, XMMatrixIdentity());
-        return result;
-    }
-    const XMVECTOR translation = Lerp3(track.translations, seconds);
-    const XMVECTOR scale = Lerp3(track.scales, seconds);
-    const XMVECTOR rotation = Slerp(track.rotations, seconds);
-    XMStoreFloat4x4(&result, XMMatrixAffineTransformation(scale, XMVectorZero(), rotation, translation));
-    return result;
+    return EvaluateKeyframes(track.translations, track.scales, track.rotations, seconds);
 }
 
 void ActorAnimationPlayer::Update(const GameTimerDelta& timing)

@@ -3,6 +3,8 @@
 // lists (translation, rotation, scale), evaluated at the player's clock every logic tick and
 // written into the actor's TransformComponent.
 
+#include "actors/Keyframes.h"
+
 #include <DirectXMath.h>
 #include <pugixml.hpp>
 
@@ -14,20 +16,6 @@
 struct GameTimerDelta;
 class Actor;
 class IEngineLogic;
-
-struct TranslationKey {
-    float time; // seconds on the player clock
-    DirectX::XMFLOAT3 value;
-};
-struct ScaleKey {
-    float time;
-    DirectX::XMFLOAT3 value;
-};
-struct RotationKey {
-    float time;
-    DirectX::XMFLOAT4 value; // unit quaternion (x, y, z, w)
-};
-static_assert(sizeof(TranslationKey) == 16 && sizeof(ScaleKey) == 16 && sizeof(RotationKey) == 20);
 
 // Key lists of one actor, each in ascending time order.
 struct ActorTrack {
