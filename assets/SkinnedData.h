@@ -3,7 +3,7 @@
 // bone, and per clip one key list set per bone. GetFinalTransforms turns a clip at a time
 // into the bone matrices the skinned effects upload.
 
-#include "actors/ActorAnimationPlayer.h" // the key layouts, shared with actor tracks
+#include "actors/Keyframes.h" // the key layouts and their evaluation, shared with actor tracks
 
 #include <DirectXMath.h>
 

@@ -1,0 +1,128 @@
+#include "assets/ModelScene.h"
+
+#include <assimp/DefaultIOSystem.h>
+#include <assimp/Exporter.hpp>
+#include <assimp/IOStream.hpp>
+#include <assimp/config.h>
+
+#include <iostream>
+#include <unordered_set>
+
+namespace {
+
+// Assimp's cache reader leaves its file open when it gives up on a damaged cache. Streams are
+// handed out wrapped so that whatever a reader forgot is closed with the importer, while a
+// reader that deletes its stream directly (rather than through Close) still works.
+class ClosingIOSystem : public Assimp::DefaultIOSystem
+{
+public:
+    ~ClosingIOSystem() override
+    {
+        while (!open.empty())
+            delete *open.begin(); // each stream leaves the set as it goes
+    }
+
+    Assimp::IOStream* Open(const char* file, const char* mode) override
+    {
+        Assimp::IOStream* inner = DefaultIOSystem::Open(file, mode);
+        return inner ? new TrackedStream(inner, open) : nullptr;
+    }
+
+    void Close(Assimp::IOStream* stream) override { delete stream; }
+
+private:
+    class TrackedStream : public Assimp::IOStream
+    {
+    public:
+        TrackedStream(Assimp::IOStream* inner, std::unordered_set<Assimp::IOStream*>& open)
+            : inner(inner)
+            , open(open)
+        {
+            open.insert(this);
+        }
+        ~TrackedStream() override
+        {
+            open.erase(this);
+            delete inner;
+        }
+        size_t Read(void* buffer, size_t size, size_t count) override { return inner->Read(buffer, size, count); }
+        size_t Write(const void* buffer, size_t size, size_t count) override
+        {
+            return inner->Write(buffer, size, count);
+        }
+        aiReturn Seek(size_t offset, aiOrigin origin) override { return inner->Seek(offset, origin); }
+        size_t Tell() const override { return inner->Tell(); }
+        size_t FileSize() const override { return inner->FileSize(); }
+        void Flush() override { inner->Flush(); }
+
+    private:
+        Assimp::IOStream* inner;
+        std::unordered_set<Assimp::IOStream*>& open;
+    };
+
+    std::unordered_set<Assimp::IOStream*> open;
+};
+
+std::unique_ptr<Assimp::Importer> MakeImporter()
+{
+    auto importer = std::make_unique<Assimp::Importer>();
+    importer->SetIOHandler(new ClosingIOSystem); // the importer owns it
+    return importer;
+}
+
+uint32_t ImportFlagsOf(ModelKind kind)
+{
+    switch (kind) {
+    case ModelKind::Static: return StaticImportFlags;
+    case ModelKind::Skinned: return SkinnedImportFlags;
+    }
+    return StaticImportFlags;
+}
+
+const aiScene* ImportModel(Assimp::Importer& importer, const std::string& modelPath, ModelKind kind)
+{
+    importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    const aiScene* scene = importer.ReadFile(modelPath, ImportFlagsOf(kind));
+    if (!scene)
+        std::cerr << modelPath << ": model not imported: " << importer.GetErrorString() << '\n';
+    return scene;
+}
+
+// A cache that cannot be written (read-only folder, full disk) only costs the next run an import.
+void WriteCache(const aiScene& scene, const std::filesystem::path& cachePath)
+{
+    Assimp::Exporter exporter;
+    exporter.Export(&scene, "assbin", cachePath.string());
+}
+
+} // namespace
+
+std::filesystem::path CachePathOf(const std::string& modelPath)
+{
+    return std::filesystem::path(modelPath).replace_extension("assbin");
+}
+
+ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
+{
+    ModelScene result;
+    result.importer = MakeImporter();
+    const std::filesystem::path cachePath = CachePathOf(modelPath);
+
+    if (std::filesystem::is_regular_file(cachePath)) {
+        result.scene = result.importer->ReadFile(cachePath.string(), CacheReadFlags);
+        if (result.scene) {
+            result.fromCache = true;
+            return result;
+        }
+        // A damaged or foreign cache is rebuilt from the model rather than failing the model.
+        std::cerr << cachePath.string() << ": model cache unreadable (" << result.importer->GetErrorString()
+                  << "), importing " << modelPath << " again\n";
+        result.importer = MakeImporter();
+    }
+
+    result.scene = ImportModel(*result.importer, modelPath, kind);
+    if (result.scene)
+        WriteCache(*result.scene, cachePath);
+    return result;
+}

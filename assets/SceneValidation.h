@@ -1,0 +1,13 @@
+#pragma once
+// The index checks a scene must pass before it is built: the cache is read without Assimp's
+// own validation, and a skinned import does not request it either, so an index into a list
+// (a face's vertex, a mesh's material, a node's mesh, a bone's vertex) is checked here once
+// instead of being trusted where it is used. A mesh without vertices is refused as well: there
+// would be nothing to upload.
+
+#include <string>
+
+struct aiScene;
+
+// A description of the first broken index, or "" when every index lies inside its list.
+std::string FindSceneFault(const aiScene& scene);
