@@ -1,0 +1,219 @@
+// Model load time with and without the cache beside each model: "cold" imports the model with
+// its post-processing and writes the cache, "warm" reads the cache. Both upload the meshes and
+// wait for the copy queue; textures stay in the texture cache after a first load so that both
+// measure the model alone. Each run also reports the peak of heap memory above what was in use
+// when it started ("peak_heap_MB").
+//
+// The models are the demo set under data/models when the source tree has one (copied with
+// data/textures into a scratch folder, so caches are never written into the tree), otherwise
+// models generated here: a dense static grid and the two-bone chain of the tests.
+
+#include "ModelFixtures.h"
+
+#include "assets/ModelImporter.h"
+#include "assets/ModelScene.h"
+#include "d3d12/AdapterReader.h"
+#include "d3d12/CommandList.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
+#include "d3d12/TextureCache.h"
+#include "scene/SceneNode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+
+// ---------------------------------------------------------------------------------------------
+// Heap accounting: every C++ allocation is counted, with its size kept in front of the block.
+
+namespace {
+
+std::atomic<size_t> heapInUse{0};
+std::atomic<size_t> heapPeak{0};
+constexpr size_t HeaderSize = alignof(std::max_align_t);
+
+void* CountedAllocate(size_t size)
+{
+    void* block = std::malloc(size + HeaderSize);
+    if (!block)
+        throw std::bad_alloc();
+    *static_cast<size_t*>(block) = size;
+    const size_t now = heapInUse.fetch_add(size) + size;
+    size_t peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return static_cast<char*>(block) + HeaderSize;
+}
+
+void CountedFree(void* pointer)
+{
+    if (!pointer)
+        return;
+    void* block = static_cast<char*>(pointer) - HeaderSize;
+    heapInUse.fetch_sub(*static_cast<size_t*>(block));
+    std::free(block);
+}
+
+} // namespace
+
+void* operator new(size_t size) { return CountedAllocate(size); }
+void* operator new[](size_t size) { return CountedAllocate(size); }
+void operator delete(void* pointer) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
+void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The model set
+
+struct BenchModel
+{
+    std::string path;
+    bool skinned = false;
+};
+
+std::shared_ptr<Device>& BenchDevice()
+{
+    static std::shared_ptr<Device> device = [] {
+        ComPtr<IDXGIFactory6> factory;
+        CreateDXGIFactory2(0, IID_PPV_ARGS(&factory));
+        AdapterReader reader(factory);
+        reader.ReadAdapters();
+        return Device::Create(AdapterReader::ChooseAdapter(reader.GetAdapters()));
+    }();
+    return device;
+}
+
+// A static grid of n × n quads with one material.
+std::string WriteGridObj(int n)
+{
+    std::ostringstream obj;
+    obj << "mtllib grid.mtl\n";
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            obj << "v " << x << ' ' << ((x * 7 + y * 3) % 5) * 0.1f << ' ' << y << "\nvt " << float(x) / n << ' '
+                << float(y) / n << '\n';
+    obj << "usemtl Grid\n";
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
+            obj << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << c << '/' << c << ' ' << d << '/' << d << '\n';
+        }
+    }
+    ModelFixtures::WriteText("models/grid/grid.obj", obj.str());
+    ModelFixtures::WriteText("models/grid/grid.mtl", "newmtl Grid\nKd 0.5 0.6 0.7\n");
+    return "models/grid/grid.obj";
+}
+
+// glTF models with skins go through the skinned importer, every other model the static one.
+bool IsSkinnedModel(const std::filesystem::path& model)
+{
+    if (model.extension() != ".gltf")
+        return false;
+    std::ifstream in(model);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return text.find("\"skins\"") != std::string::npos;
+}
+
+std::vector<BenchModel> PrepareModels()
+{
+    const std::filesystem::path demo = std::filesystem::path(ENGINE_SOURCE_DIR) / "data";
+    std::vector<BenchModel> models;
+    if (std::filesystem::is_directory(demo / "models")) {
+        std::filesystem::copy(demo / "models", "data/models", std::filesystem::copy_options::recursive);
+        if (std::filesystem::is_directory(demo / "textures"))
+            std::filesystem::copy(demo / "textures", "data/textures", std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("data/models")) {
+            const std::filesystem::path& file = entry.path();
+            if (file.extension() == ".assbin")
+                std::filesystem::remove(file);
+            else if (file.extension() == ".obj" || file.extension() == ".gltf")
+                models.push_back({file.string(), IsSkinnedModel(file)});
+        }
+    } else {
+        models.push_back({WriteGridObj(200), false});
+        models.push_back({ModelFixtures::WriteTwoBoneChainGltf(), true});
+        models.push_back({ModelFixtures::WriteMultiMaterialObj(), false});
+    }
+    std::sort(models.begin(), models.end(), [](const BenchModel& a, const BenchModel& b) { return a.path < b.path; });
+    return models;
+}
+
+const std::vector<BenchModel>& Models()
+{
+    static ModelFixtures::ScratchDirectory scratch("assets-bench");
+    static const std::vector<BenchModel> models = PrepareModels();
+    return models;
+}
+
+// Imports every model on one copy list and waits for the uploads.
+void LoadAll(const std::vector<BenchModel>& models)
+{
+    CommandQueue& queue = BenchDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+    auto list = queue.GetCommandList();
+    std::vector<std::shared_ptr<SceneNode>> roots;
+    for (const BenchModel& model : models) {
+        std::shared_ptr<SceneNode> root =
+            model.skinned ? ImportSkinnedModelInto([](std::shared_ptr<SkinnedData>) {}, *list, model.path, false)
+                          : ImportStaticModel(*list, model.path, false);
+        if (!root)
+            throw std::runtime_error("cannot load " + model.path);
+        roots.push_back(std::move(root));
+    }
+    queue.ExecuteCommandList(list);
+    queue.Flush();
+}
+
+void RemoveCaches(const std::vector<BenchModel>& models)
+{
+    for (const BenchModel& model : models)
+        std::filesystem::remove(CachePathOf(model.path));
+}
+
+void Run(benchmark::State& state, bool cold)
+{
+    const std::vector<BenchModel>& models = Models();
+    LoadAll(models); // fills the texture cache and writes the caches once
+    size_t peakAbove = 0;
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            RemoveCaches(models);
+            state.ResumeTiming();
+        }
+        const size_t base = heapInUse.load();
+        heapPeak.store(base);
+        LoadAll(models);
+        peakAbove = std::max(peakAbove, heapPeak.load() - base);
+    }
+    state.counters["models"] = static_cast<double>(models.size());
+    state.counters["peak_heap_MB"] = static_cast<double>(peakAbove) / (1024.0 * 1024.0);
+}
+
+void BM_ModelLoadCold(benchmark::State& state) { Run(state, true); }
+void BM_ModelLoadWarm(benchmark::State& state) { Run(state, false); }
+BENCHMARK(BM_ModelLoadCold)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ModelLoadWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    for (const BenchModel& model : Models())
+        std::cout << (model.skinned ? "skinned " : "static  ") << model.path << '\n';
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // Textures and the device go before the runtime's own statics.
+    TextureCache::Clear();
+    BenchDevice().reset();
+    return 0;
+}
