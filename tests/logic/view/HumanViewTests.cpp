@@ -369,9 +369,9 @@ TEST(HumanViewAccessTest, TheLogicCreatesAHumanViewThatLoadsTheMainMenuScene)
         EXPECT_EQ(view->GetId(), 0);
         EXPECT_EQ(view->GetViewName(), "Level");
         // The values of the main menu world in the run directory.
-        EXPECT_EQ(renderer->background, (std::array<float, 4>{0.08f, 0.1f, 0.16f, 1.0f}));
-        EXPECT_FLOAT_EQ(view->GetSceneElement()->GetFogStart(), 20.0f);
-        EXPECT_FLOAT_EQ(view->GetSceneElement()->GetFogRange(), 80.0f);
+        EXPECT_EQ(renderer->background, (std::array<float, 4>{0.62f, 0.72f, 0.85f, 1.0f}));
+        EXPECT_FLOAT_EQ(view->GetSceneElement()->GetFogStart(), 10.0f);
+        EXPECT_FLOAT_EQ(view->GetSceneElement()->GetFogRange(), 30.0f);
         EXPECT_EQ(view->GetScreenElements().front(), view->GetSceneElement());
         EXPECT_TRUE(logic.GetActorByName("MainCamera").lock());
     }
