@@ -139,7 +139,8 @@ struct TextureCase {
 
 // Every texture of the set with the reader the loader picks by its extension. Normal and
 // height maps must stay linear: the 16-bit normal map reads as R16G16B16A16, the 8-bit height
-// map as R8 (which also sends it to the bump slot rather than the normal slot).
+// map as R8 (which also sends it to the bump slot rather than the normal slot). Grey maps for
+// colour slots (specular, ambient) are stored as colour, since R8 samples as red.
 const TextureCase Textures[] = {
     {"ground.dds", Reader::Dds, DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 9},
     {"iron.dds", Reader::Dds, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 7},
@@ -147,13 +148,13 @@ const TextureCase Textures[] = {
     {"leaves.dds", Reader::Dds, DXGI_FORMAT_BC3_UNORM, 128, 128, 8},
     {"bark.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 128, 128, 1},
     {"stalk.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 128, 1},
-    {"crate_s.tga", Reader::Tga, DXGI_FORMAT_R8_UNORM, 64, 64, 1},
+    {"crate_s.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
     {"glow.hdr", Reader::Hdr, DXGI_FORMAT_R32G32B32A32_FLOAT, 32, 32, 1},
     {"figure.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 128, 128, 1},
     {"stone.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 1},
     {"stone_n.png", Reader::Wic, DXGI_FORMAT_R16G16B16A16_UNORM, 256, 256, 1},
     {"ground_h.png", Reader::Wic, DXGI_FORMAT_R8_UNORM, 128, 128, 1},
-    {"post_ao.png", Reader::Wic, DXGI_FORMAT_R8_UNORM, 64, 64, 1},
+    {"post_ao.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
     {"orb.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
 };
 

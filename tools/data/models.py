@@ -80,7 +80,7 @@ def lamp(folder):
     shapes.lathe(bulb, shapes.sphere_profile(0.16, 8, 2.75), 12)
     shapes.write_obj(folder + "/lamp.obj", "lamp.mtl", [post, bulb], HEADER)
     shapes.write_mtl(folder + "/lamp.mtl", [
-        ("Iron", [("Kd", "1 1 1"), ("Ka", "1 1 1"), ("Ks", "0.9 0.9 0.9"), ("Ns", "64"),
+        ("Iron", [("Kd", "1 1 1"), ("Ka", "0.15 0.15 0.15"), ("Ks", "0.9 0.9 0.9"), ("Ns", "64"),
                   ("map_Kd", "iron.dds"), ("map_Ka", "post_ao.png"), ("map_Ns", "post_ao.png"),
                   ("disp", "post_ao.png"), ("map_Pm", "post_ao.png")]),
         ("Glow", [("Kd", "1 0.9 0.7"), ("Ks", "1 1 1"), ("Ns", "128"), ("Ke", "1 0.85 0.6"),

@@ -111,10 +111,12 @@ def planks():
 
 
 def crate_specular():
-    """Specular mask of the crate: bright metal corners, dull wood."""
+    """Specular colour of the crate: bright metal corners, dull wood. Grey, but stored as
+    colour: the specular slot multiplies the material's specular colour by all three
+    channels, and a one-channel image would read as red."""
     def grey(u, v):
         corner = (u < 0.14 or u > 0.86) and (v < 0.14 or v > 0.86)
-        return (0.9,) if corner else (0.18,)
+        return (0.9, 0.9, 0.9) if corner else (0.18, 0.18, 0.18)
     return grey
 
 
@@ -234,12 +236,14 @@ def worn_metal():
 
 
 def occlusion():
-    """Lamp post's ambient occlusion / roughness / metal mask: mostly bright, darker seams."""
+    """Lamp post's ambient occlusion / roughness / metal mask: mostly bright, darker seams.
+    Grey stored as colour, as the ambient slot is a colour (see crate_specular)."""
     soot = Fractal(82, 4, 3)
 
     def grey(u, v):
         band = 1.0 - 0.5 * (1 - smoothstep(0.0, 0.06, abs(v - 0.5)))
-        return (max(0.0, min(1.0, (0.55 + 0.45 * soot.at(u, v)) * band)),)
+        value = max(0.0, min(1.0, (0.55 + 0.45 * soot.at(u, v)) * band))
+        return (value, value, value)
     return grey
 
 

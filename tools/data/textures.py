@@ -17,7 +17,7 @@ def ground(folder):
 
 def crate(folder):
     img.write_dds_bc(folder + "/crate.dds", img.from_function(256, 256, 3, patterns.planks()), "DXT1")
-    img.write_tga(folder + "/crate_s.tga", img.from_function(64, 64, 1, patterns.crate_specular()))
+    img.write_tga(folder + "/crate_s.tga", img.from_function(64, 64, 3, patterns.crate_specular()))
 
 
 def tree(folder):
@@ -44,7 +44,7 @@ def lamp(folder):
     # B8G8R8A8 through legacy channel masks: the other uncompressed DDS layout.
     img.write_dds_uncompressed(folder + "/iron.dds", img.from_function(64, 64, 4, patterns.worn_metal()),
                                img.MASKS_BGRA)
-    img.write_png(folder + "/post_ao.png", img.from_function(64, 64, 1, patterns.occlusion()))
+    img.write_png(folder + "/post_ao.png", img.from_function(64, 64, 3, patterns.occlusion()))
     img.write_hdr(folder + "/glow.hdr", img.from_function(32, 32, 3, patterns.glow()))
 
 
