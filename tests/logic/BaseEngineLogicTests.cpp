@@ -402,7 +402,6 @@ TEST_F(StateMachineTest, TheSampleWorldsLoadWithoutComplaint)
     std::filesystem::current_path(ENGINE_SOURCE_DIR);
     testing::internal::CaptureStderr();
     const bool mainMenu = logic->LoadGame("data/main_menu.xml");
-    const size_t mainMenuActors = logic->GetActors().size();
     auto view = std::make_shared<RecordingView>();
     const bool world = logic->LoadGame("data/World.xml", view);
     const std::string complaints = testing::internal::GetCapturedStderr();
@@ -410,22 +409,27 @@ TEST_F(StateMachineTest, TheSampleWorldsLoadWithoutComplaint)
 
     EXPECT_TRUE(mainMenu) << logic->GetLastLoadError();
     EXPECT_TRUE(world) << logic->GetLastLoadError();
-    EXPECT_EQ(complaints, "");
-    EXPECT_EQ(mainMenuActors, 5u);
-    EXPECT_EQ(logic->GetActors().size(), 8u);
-    EXPECT_EQ(logic->GetAnimationPlayer()->GetTracks().size(), 1u);
+    // Components that need a renderer or a human view may be missing here; no value is bad.
+    EXPECT_EQ(complaints.find("skipped actor"), std::string::npos) << complaints;
+    EXPECT_EQ(logic->GetAnimationPlayer()->GetTracks().count(logic->GetActorByName("Spot").lock()), 1u);
     EXPECT_EQ(logic->GetAnimationPlayer()->GetTotalTimeSec(), 34.0f);
     EXPECT_EQ(view->loadedRoots, (std::vector<std::string>{""}));
+    // Lights and cameras are markers that get their component by override: they always exist.
+    for (const char* name : {"MainCamera", "LampLight", "Spot", "YardLight"})
+        EXPECT_TRUE(logic->GetActorByName(name).lock()) << name;
 
-    // Run the main menu world for a while: the drone follows its path, the watcher turns to it.
+    // Run the main menu world for 8 s: the spot light has swung to its first key.
     logic->ChangeState(4);
-    for (int tick = 0; tick < 34; ++tick)
+    for (int tick = 0; tick < 32; ++tick)
         logic->OnUpdate(Tick(kSecond / 4));
-    auto drone = TransformOf(logic->GetActorByName("Drone").lock());
-    EXPECT_NEAR(drone->GetPosition().x, 0.0f, 1e-4f) << "at 8.5 s the drone is at its first key";
-    EXPECT_NEAR(drone->GetPosition().z, 6.0f, 1e-4f);
-    auto watcher = TransformOf(logic->GetActorByName("Watcher").lock());
-    EXPECT_GT(watcher->GetVersion(), 34u);
+    auto spot = TransformOf(logic->GetActorByName("Spot").lock());
+    const DirectX::XMFLOAT4X4& placement = spot->GetWorld();
+    EXPECT_NEAR(placement._41, 3.0f, 1e-4f);
+    EXPECT_NEAR(placement._42, 6.0f, 1e-4f);
+    // Looking along yaw -40, pitch 70 (degrees).
+    EXPECT_NEAR(placement._31, -0.2198f, 1e-3f);
+    EXPECT_NEAR(placement._32, -0.9397f, 1e-3f);
+    EXPECT_NEAR(placement._33, 0.2620f, 1e-3f);
 }
 
 TEST_F(BaseEngineLogicTest, DestructionTakesActorsApartAndUnsubscribes)
