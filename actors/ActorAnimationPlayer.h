@@ -52,6 +52,8 @@ public:
     float GetTotalTimeSec() const { return totalTimeSec; }
     void SetTotalTimeSec(float seconds) { totalTimeSec = seconds; }
     const Tracks& GetTracks() const { return tracks; }
+    // The key lists themselves, for editing in place (the player menu).
+    Tracks& GetTracks() { return tracks; }
 
 private:
     IEngineLogic& logic;

@@ -9,14 +9,13 @@ pkg_check_modules(DIRECTX_HEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
 find_package(Threads REQUIRED)
 
 # Dear ImGui: Debian ships the core as a static library and the SDL2 platform
-# backend as source, which we compile from where the package puts it.
+# backend as source; platform/imgui compiles the backend from where the package puts it.
 find_library(IMGUI_LIBRARY imgui REQUIRED)
+# The core's font baking uses stb_truetype and stb_rect_pack from Debian's libstb; only that
+# member of the static archive is pulled in.
+find_library(IMGUI_STB_LIBRARY NAMES libstb.a REQUIRED)
 set(IMGUI_INCLUDE_DIR /usr/include/imgui)
 set(IMGUI_SDL2_BACKEND_SOURCE /usr/share/doc/libimgui-dev/examples/backends/imgui_impl_sdl.cpp)
-add_library(imgui_sdl2 STATIC ${IMGUI_SDL2_BACKEND_SOURCE})
-target_include_directories(imgui_sdl2 PUBLIC ${IMGUI_INCLUDE_DIR} ${IMGUI_INCLUDE_DIR}/backends
-                                              /usr/share/doc/libimgui-dev/examples/backends)
-target_link_libraries(imgui_sdl2 PUBLIC ${IMGUI_LIBRARY} PkgConfig::SDL2)
 
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED)
 

@@ -12,8 +12,15 @@
 #include "logic/IEngineLogic.h"
 #include "logic/InputHandlers.h"
 #include "logic/ScreenElementScene.h"
+#include "render/GUI.h"
 #include "render/IRenderer.h"
 #include "scene/CameraNode.h"
+#include "ui/ActorMenuUI.h"
+#include "ui/AnimMenuUI.h"
+#include "ui/NodeMenuUI.h"
+
+#include <imgui.h>
+#include <imgui_impl_win32.h>
 
 #include <windows.h>
 
@@ -27,13 +34,6 @@
 #define ENGINE_HAS_CAMERA_COMPONENT 1
 #endif
 
-// The debug menus join the view once their classes are part of the build.
-#if __has_include("ui/ActorMenuUI.h") && __has_include("ui/NodeMenuUI.h") && __has_include("ui/AnimMenuUI.h")
-#include "ui/ActorMenuUI.h"
-#include "ui/AnimMenuUI.h"
-#include "ui/NodeMenuUI.h"
-#define ENGINE_HAS_DEBUG_MENUS 1
-#endif
 
 namespace
 {
@@ -88,6 +88,8 @@ HumanView::HumanView(std::shared_ptr<IRenderer> viewRenderer, IEngineLogic* game
     {
         if (const std::shared_ptr<WindowSurface> window = renderer->GetWindow())
             windowHandle = window->GetHandle();
+        if (const std::shared_ptr<Device> device = renderer->GetDevice(); device && windowHandle)
+            gui = std::make_shared<GUI>(*device, windowHandle, renderer->GetRenderTarget());
     }
 }
 
@@ -126,14 +128,12 @@ void HumanView::SubscribeHandlers()
 
 void HumanView::CreateDebugMenus()
 {
-#ifdef ENGINE_HAS_DEBUG_MENUS
     actorMenu = std::make_shared<ActorMenuUI>(processManager);
     PushElement(actorMenu);
     nodeMenu = std::make_shared<NodeMenuUI>(processManager);
     PushElement(nodeMenu);
     animMenu = std::make_shared<AnimMenuUI>(processManager);
     PushElement(animMenu);
-#endif
 }
 
 const std::string& HumanView::GetViewName()
@@ -190,9 +190,21 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
     if (currentTick == lastDraw || !renderEnabled || !due)
         return;
 
-    // The GUI frame (Dear ImGui platform and library new-frame calls) starts here.
-    if (!renderer || !renderer->PreRender(commandList))
+    if (!renderer)
         return;
+    if (gui)
+    {
+        gui->MakeCurrent();
+        ImGui_ImplWin32_NewFrame();
+        ImGui::NewFrame();
+    }
+    if (!renderer->PreRender(commandList))
+    {
+        // Nothing is drawn: close the frame the menus never saw.
+        if (gui)
+            ImGui::EndFrame();
+        return;
+    }
 
     screenElements.sort([](const std::shared_ptr<IScreenElement>& a, const std::shared_ptr<IScreenElement>& b) {
         return *a < *b;
@@ -203,7 +215,8 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
             element->OnRender(timing, commandList);
     }
     RenderText();
-    // The GUI draws its frame onto the renderer's render target here.
+    if (gui)
+        gui->Render(commandList, renderer->GetRenderTarget());
 
     lastDraw = currentTick;
     renderer->PostRender();

@@ -96,6 +96,7 @@ struct Window {
     int sizeHeight = 0;
     int mouseX = 0; // last client cursor position seen in an event
     int mouseY = 0;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI; // the standard 96 unless a test says otherwise
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -666,6 +667,12 @@ void Win32_ReleaseWindow(HWND window) { ReleaseWindowReference(window); }
 
 const SDL_Event* Win32_GetCurrentSDLEvent() { return GetState().currentEvent; }
 
+void Win32_SetWindowDpi(HWND window, UINT dpi)
+{
+    if (WindowPtr found = GetState().windows.Live(window))
+        found->dpi = dpi;
+}
+
 void Win32_InjectSDLEvent(const SDL_Event& event)
 {
     if (SDL_WasInit(SDL_INIT_EVENTS)) {
@@ -954,7 +961,11 @@ int WINAPI GetSystemMetrics(int index)
 }
 
 // Desktop scaling is not known here, so every window is at the standard 96 DPI.
-UINT WINAPI GetDpiForWindow(HWND hwnd) { return GetState().windows.Live(hwnd) ? USER_DEFAULT_SCREEN_DPI : 0; }
+UINT WINAPI GetDpiForWindow(HWND hwnd)
+{
+    WindowPtr window = GetState().windows.Live(hwnd);
+    return window ? window->dpi : 0;
+}
 
 DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT) { return DPI_AWARENESS_CONTEXT_UNAWARE; }
 

@@ -26,6 +26,10 @@ void Win32_ReleaseWindow(HWND window);
 // for messages that have none (posted, synthesised or sent messages).
 const SDL_Event* Win32_GetCurrentSDLEvent();
 
+// Sets what GetDpiForWindow answers for the window (96 by default: desktop scaling is
+// not known to the stand-in). For tests of DPI-dependent code.
+void Win32_SetWindowDpi(HWND window, UINT dpi);
+
 // Queues an SDL event as if it had come from the system; it is translated into
 // window messages by the next PeekMessageW. Events for window id 0 go to the
 // window with the keyboard focus (SetFocus), else the foreground window.

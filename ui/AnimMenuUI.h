@@ -1,0 +1,20 @@
+#pragma once
+// "Player Menu": scrubs, plays and stops the game logic's actor animation player together with
+// the background music, and edits every animated actor's keys in place while they play.
+
+#include "ui/BaseUI.h"
+
+#include <string>
+
+class AnimMenuUI : public BaseUI
+{
+public:
+    using BaseUI::BaseUI;
+
+    void OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandList> commandList) override;
+    int32_t GetZOrder() const override { return 3; }
+
+    // The music commands of the two buttons.
+    static const std::wstring kPlayMusicCommand;
+    static const std::wstring kRewindMusicCommand;
+};
