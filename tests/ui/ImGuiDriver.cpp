@@ -2,13 +2,17 @@
 
 #include <imgui_internal.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace
 {
 // Key indices of the headless key map (any distinct values below 512 do).
 constexpr int kKeyIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 } // namespace
 
-ImGuiDriver::ImGuiDriver()
+ImGuiDriver::ImGuiDriver(std::filesystem::path textLog)
+    : logFile(std::move(textLog))
 {
     context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
@@ -35,13 +39,15 @@ std::string ImGuiDriver::RunFrame(const std::function<void()>& draw, const std::
     ImGui::NewFrame();
     if (beforeDraw)
         beforeDraw();
-    // Depth 0: logging must not open tree entries by itself.
-    ImGui::LogToBuffer(0);
+    // Dear ImGui ends logging when a window ends and drops its buffer then, so the text goes
+    // to a file. Depth 0: logging must not open tree entries by itself.
+    std::filesystem::remove(logFile);
+    ImGui::LogToFile(0, logFile.c_str());
     draw();
-    std::string text = context->LogBuffer.c_str();
     ImGui::LogFinish();
     ImGui::Render();
-    return text;
+    std::ifstream file(logFile);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::string ImGuiDriver::Frame(const std::function<void()>& draw)

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -17,7 +18,8 @@ public:
     // A step of a widget's ID path: a label (or pushed string), a pushed integer or pointer.
     using IdPart = std::variant<const char*, int, const void*>;
 
-    ImGuiDriver();
+    // `textLog`: a scratch file through which each frame's text is captured.
+    explicit ImGuiDriver(std::filesystem::path textLog);
     ~ImGuiDriver();
     ImGuiDriver(const ImGuiDriver&) = delete;
     ImGuiDriver& operator=(const ImGuiDriver&) = delete;
@@ -41,5 +43,6 @@ private:
     std::string RunFrame(const std::function<void()>& draw, const std::function<void()>& beforeDraw);
     void Key(ImGuiKey key, bool down);
 
+    std::filesystem::path logFile;
     ImGuiContext* context = nullptr;
 };

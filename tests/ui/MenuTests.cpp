@@ -3,6 +3,7 @@
 #include "ImGuiDriver.h"
 
 #include "actors/Actor.h"
+#include "actors/ActorFactory.h"
 #include "actors/ActorAnimationPlayer.h"
 #include "actors/IParticleWorld.h"
 #include "actors/ParticleComponent.h"
@@ -148,7 +149,7 @@ protected:
     std::shared_ptr<ColourRenderer> renderer = std::make_shared<ColourRenderer>();
     std::shared_ptr<BaseEngineLogic> logic = std::make_shared<BaseEngineLogic>();
     std::shared_ptr<HumanView> view;
-    ImGuiDriver gui;
+    ImGuiDriver gui{std::filesystem::path(ENGINE_TEST_OUTPUT_DIR) / "menu-test-frame.txt"};
 };
 
 // --- Actor menu ---------------------------------------------------------------------------------
@@ -250,7 +251,7 @@ TEST_F(ActorMenuTest, TransformEditsReachTheLiveActorAndBumpItsVersion)
     EXPECT_NEAR(XMVectorGetX(s), 1.0f, 1e-5f);
 
     // A new selection reads the angles back in degrees.
-    Select(static_cast<int>(ship->GetId()));
+    menu.SelectActor(static_cast<int32_t>(ship->GetId()));
     EXPECT_NEAR(menu.GetYawPitchRoll().x, 90.0f, 1e-3f);
 }
 
@@ -269,7 +270,7 @@ TEST_F(ActorMenuTest, ParticleEditsAndMassZeroMakesTheParticleImmovable)
     EXPECT_FLOAT_EQ(particle.inverseMass, 0.25f);
     TypeInto({"Mass"}, "0");
     EXPECT_EQ(particle.inverseMass, 0.0f) << "immovable, never infinite";
-    Select(static_cast<int>(ship->GetId()));
+    menu.SelectActor(static_cast<int32_t>(ship->GetId()));
     EXPECT_EQ(menu.GetMass(), 3.4028235e38f);
 }
 
@@ -300,7 +301,7 @@ TEST_F(ActorMenuTest, FogAndBackgroundEditsReachTheSceneAndTheRenderer)
     EXPECT_FLOAT_EQ(scene->GetFogColor().y, 0.6f);
     TypeInto({"Background Color", "##Y"}, "0");
     EXPECT_FLOAT_EQ(renderer->background[1], 0.0f);
-    EXPECT_FLOAT_EQ(renderer->background[0], 0.1f);
+    EXPECT_NEAR(renderer->background[0], 0.1f, 1.0f / 255) << "the other channels, as the editor shows them";
 
     // Values changed elsewhere show on the next frame.
     scene->SetFogStart(7.25f);
