@@ -123,11 +123,22 @@ bool IsSkinnedModel(const std::filesystem::path& model)
     return text.find("\"skins\"") != std::string::npos;
 }
 
+// Textures without a full mip chain get theirs from a compute shader read from the working
+// directory, as the program does.
+void CopyShaderObjects()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(ENGINE_RUN_DIR))
+        if (entry.path().extension() == ".cso")
+            std::filesystem::copy_file(entry.path(), entry.path().filename());
+}
+
 std::vector<BenchModel> PrepareModels()
 {
+    CopyShaderObjects();
     const std::filesystem::path demo = std::filesystem::path(ENGINE_SOURCE_DIR) / "data";
     std::vector<BenchModel> models;
     if (std::filesystem::is_directory(demo / "models")) {
+        std::filesystem::create_directories("data");
         std::filesystem::copy(demo / "models", "data/models", std::filesystem::copy_options::recursive);
         if (std::filesystem::is_directory(demo / "textures"))
             std::filesystem::copy(demo / "textures", "data/textures", std::filesystem::copy_options::recursive);
