@@ -3,6 +3,8 @@
 // the engine's readers with the format the materials need, and every model imports with the
 // engine's post-processing and meets what the skinned importer requires.
 
+#include "DemoDataSet.h"
+
 #include <DirectXTex.h>
 
 #include <assimp/Importer.hpp>
@@ -22,6 +24,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using namespace demodata;
 
 namespace {
 
@@ -29,8 +32,6 @@ namespace {
 // The files
 
 const fs::path DataFolder = "data";
-const fs::path TextureFolder = "data/textures";
-const char* const WorldFiles[] = {"main_menu.xml", "World.xml"};
 
 std::vector<fs::path> FilesBelow(const fs::path& folder, const std::string& extension)
 {
@@ -128,39 +129,9 @@ TEST(DataXmlTest, MainMenuSceneSettingsNameActorsOfTheWorld)
 // ---------------------------------------------------------------------------------------
 // Textures
 
-enum class Reader { Dds, Tga, Hdr, Wic };
-
-struct TextureCase {
-    const char* file;
-    Reader reader;
-    DXGI_FORMAT format; // as read, before the loader marks colour formats sRGB
-    size_t width, height, mipLevels;
-};
-
-// Every texture of the set with the reader the loader picks by its extension. Normal and
-// height maps must stay linear: the 16-bit normal map reads as R16G16B16A16, the 8-bit height
-// map as R8 (which also sends it to the bump slot rather than the normal slot). Grey maps for
-// colour slots (specular, ambient) are stored as colour, since R8 samples as red.
-const TextureCase Textures[] = {
-    {"ground.dds", Reader::Dds, DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 9},
-    {"iron.dds", Reader::Dds, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 7},
-    {"crate.dds", Reader::Dds, DXGI_FORMAT_BC1_UNORM, 256, 256, 9},
-    {"leaves.dds", Reader::Dds, DXGI_FORMAT_BC3_UNORM, 128, 128, 8},
-    {"bark.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 128, 128, 1},
-    {"stalk.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 128, 1},
-    {"crate_s.tga", Reader::Tga, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
-    {"glow.hdr", Reader::Hdr, DXGI_FORMAT_R32G32B32A32_FLOAT, 32, 32, 1},
-    {"figure.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 128, 128, 1},
-    {"stone.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 1},
-    {"stone_n.png", Reader::Wic, DXGI_FORMAT_R16G16B16A16_UNORM, 256, 256, 1},
-    {"ground_h.png", Reader::Wic, DXGI_FORMAT_R8_UNORM, 128, 128, 1},
-    {"post_ao.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
-    {"orb.png", Reader::Wic, DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1},
-};
-
 HRESULT ReadTexture(const TextureCase& texture, DirectX::TexMetadata& metadata, DirectX::ScratchImage& image)
 {
-    const std::wstring path = (TextureFolder / texture.file).wstring();
+    const std::wstring path = (fs::path(TextureFolder) / texture.file).wstring();
     switch (texture.reader) {
     case Reader::Dds:
         return DirectX::LoadFromDDSFile(path.c_str(), DirectX::DDS_FLAGS_FORCE_RGB, &metadata, image);
@@ -220,7 +191,7 @@ TEST(DataTextureTest, EveryTextureFileIsChecked)
     std::set<std::string> listed;
     for (const TextureCase& texture : Textures)
         listed.insert(texture.file);
-    for (const auto& entry : fs::directory_iterator(TextureFolder))
+    for (const auto& entry : fs::directory_iterator(fs::path(TextureFolder)))
         EXPECT_EQ(listed.count(entry.path().filename().string()), 1u) << entry.path() << " is not in the table";
 }
 
@@ -229,7 +200,10 @@ TEST(DataTextureTest, TheGlowMapHoldsValuesAboveOne)
 {
     DirectX::TexMetadata metadata;
     DirectX::ScratchImage image;
-    ASSERT_EQ(ReadTexture(Textures[7], metadata, image), S_OK);
+    const auto glow = std::find_if(std::begin(Textures), std::end(Textures),
+                                   [](const TextureCase& t) { return std::string(t.file) == "glow.hdr"; });
+    ASSERT_NE(glow, std::end(Textures));
+    ASSERT_EQ(ReadTexture(*glow, metadata, image), S_OK);
     const float* texels = reinterpret_cast<const float*>(image.GetPixels());
     const float brightest = *std::max_element(texels, texels + metadata.width * metadata.height * 4);
     EXPECT_GT(brightest, 4.0f);
@@ -239,52 +213,13 @@ TEST(DataTextureTest, TheGlowMapHoldsValuesAboveOne)
 // ---------------------------------------------------------------------------------------
 // Models
 
-// The engine's post-processing: static models get tangents, smooth normals, joined vertices and
-// an optimised graph; skinned models keep their vertices and skeleton. Both become left-handed,
-// clockwise-front, with flipped UVs and bounding boxes.
-constexpr unsigned StaticFlags = 0x81F79ECF;
-constexpr unsigned SkinnedFlags = 0x8180420C;
 constexpr unsigned MaxBones = 96;
-
-enum class ModelKind { Static, Skinned };
-
-struct MaterialTextures {
-    const char* material;
-    std::vector<aiTextureType> types;
-};
-
-struct ModelCase {
-    const char* path;
-    ModelKind kind;
-    std::vector<MaterialTextures> materials; // every material a mesh uses, with its texture types
-};
-
-const std::vector<ModelCase>& Models()
-{
-    static const std::vector<ModelCase> models = {
-        {"data/models/ground/ground.obj", ModelKind::Static, {{"Meadow", {aiTextureType_DIFFUSE, aiTextureType_HEIGHT}}}},
-        {"data/models/crate/crate.obj", ModelKind::Static, {{"CrateWood", {aiTextureType_DIFFUSE, aiTextureType_SPECULAR}}}},
-        {"data/models/tree/tree.obj", ModelKind::Static,
-         {{"Bark", {aiTextureType_DIFFUSE}}, {"Leaves", {aiTextureType_DIFFUSE}}}},
-        {"data/models/lamp/lamp.obj", ModelKind::Static,
-         {{"Iron", {aiTextureType_DIFFUSE, aiTextureType_AMBIENT, aiTextureType_SHININESS, aiTextureType_DISPLACEMENT,
-                    aiTextureType_METALNESS}},
-          {"Glow", {aiTextureType_EMISSIVE}}}},
-        {"data/models/needle/needle.obj", ModelKind::Static, {{"Signal", {}}}},
-        {"data/models/orb/orb.obj", ModelKind::Static, {{"Shell", {aiTextureType_DIFFUSE}}}},
-        {"data/models/monolith/monolith.gltf", ModelKind::Static,
-         {{"Granite", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR, aiTextureType_NORMALS}}}},
-        {"data/models/figure/figure.gltf", ModelKind::Skinned, {{"Clothes", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}}}},
-        {"data/models/stalk/stalk.gltf", ModelKind::Skinned, {{"Stalk", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}}}},
-    };
-    return models;
-}
 
 const aiScene* Import(Assimp::Importer& importer, const ModelCase& model)
 {
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    return importer.ReadFile(model.path, model.kind == ModelKind::Static ? StaticFlags : SkinnedFlags);
+    return importer.ReadFile(model.path, model.kind == ModelKind::Static ? StaticImportFlags : SkinnedImportFlags);
 }
 
 const aiNode* FindNode(const aiNode* node, const std::string& name)
@@ -351,7 +286,7 @@ void CheckMaterials(const aiScene& scene, const ModelCase& model)
         const std::string name = material.GetName().C_Str();
         used.insert(name);
         const auto expected = std::find_if(model.materials.begin(), model.materials.end(),
-                                           [&](const MaterialTextures& t) { return name == t.material; });
+                                           [&](const MaterialCase& t) { return name == t.name; });
         ASSERT_NE(expected, model.materials.end()) << "unexpected material " << name;
         std::set<aiTextureType> present;
         for (int type = aiTextureType_NONE; type <= AI_TEXTURE_TYPE_MAX; ++type) {
@@ -363,9 +298,9 @@ void CheckMaterials(const aiScene& scene, const ModelCase& model)
             ASSERT_EQ(material.GetTexture(textureType, 0, &path), aiReturn_SUCCESS);
             const fs::path file(path.C_Str());
             EXPECT_EQ(file, file.filename()) << name << ": texture paths are bare file names";
-            EXPECT_TRUE(fs::is_regular_file(TextureFolder / file.filename())) << name << ": " << file;
+            EXPECT_TRUE(fs::is_regular_file(fs::path(TextureFolder) / file.filename())) << name << ": " << file;
         }
-        EXPECT_EQ(present, std::set<aiTextureType>(expected->types.begin(), expected->types.end())) << name;
+        EXPECT_EQ(present, std::set<aiTextureType>(expected->fileTextures.begin(), expected->fileTextures.end())) << name;
         float opacity = 1.0f;
         material.Get(AI_MATKEY_OPACITY, opacity);
         EXPECT_FLOAT_EQ(opacity, 1.0f) << name;
@@ -461,13 +396,14 @@ TEST(DataModelTest, EveryModelFileIsChecked)
             EXPECT_EQ(listed.count(file.lexically_normal().string()), 1u) << file << " is not in the table";
 }
 
-// Each model path is read by one importer kind (the cache beside the model is shared), and
-// every Mesh path of a description is a model of the table.
-TEST(DataModelTest, DescriptionsUseEachModelWithItsImporterKind)
+// Each model path is read by one importer kind (the cache beside the model is shared) and
+// with one normal-map convention, and every Mesh path of a description is a model of the table.
+TEST(DataModelTest, DescriptionsUseEachModelAsTheTableSays)
 {
-    std::map<std::string, ModelKind> kinds;
+    std::map<std::string, const ModelCase*> models;
     for (const ModelCase& model : Models())
-        kinds.emplace(model.path, model.kind);
+        models.emplace(model.path, &model);
+    std::set<std::string> used;
     for (const auto& file : FilesBelow(DataFolder / "actors", ".xml")) {
         pugi::xml_document description;
         ASSERT_TRUE(description.load_file(file.c_str()));
@@ -475,11 +411,14 @@ TEST(DataModelTest, DescriptionsUseEachModelWithItsImporterKind)
             const std::string name = component.name();
             if (name != "MeshComponent" && name != "AnimationComponent")
                 continue;
-            const auto kind = kinds.find(component.child_value("Mesh"));
-            ASSERT_NE(kind, kinds.end()) << file << ": " << component.child_value("Mesh");
-            EXPECT_EQ(kind->second, name == "MeshComponent" ? ModelKind::Static : ModelKind::Skinned) << file;
+            const auto model = models.find(component.child_value("Mesh"));
+            ASSERT_NE(model, models.end()) << file << ": " << component.child_value("Mesh");
+            used.insert(model->first);
+            EXPECT_EQ(model->second->kind, name == "MeshComponent" ? ModelKind::Static : ModelKind::Skinned) << file;
+            EXPECT_EQ(model->second->invertNormalY, component.child("IsInvYNormalTexture").text().as_bool()) << file;
         }
     }
+    EXPECT_EQ(used.size(), models.size()) << "a model no actor uses";
 }
 
 } // namespace
