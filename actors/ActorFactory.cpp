@@ -1,56 +1,25 @@
 #include "actors/ActorFactory.h"
 
 #include "actors/Actor.h"
+#include "actors/CameraComponent.h"
 #include "actors/EnemyComponent.h"
+#include "actors/LightComponent.h"
 #include "actors/OrientationRelationComponent.h"
 #include "actors/ParticleComponent.h"
+#include "actors/ShadowCameraComponent.h"
 #include "actors/TransformComponent.h"
 #include "events/Events.h"
 #include "events/IEventManager.h"
 
-// The scene-node components join the table once their classes are part of the build.
-#if __has_include("actors/MeshComponent.h")
-#include "actors/MeshComponent.h"
-#define ENGINE_HAS_MESH_COMPONENT 1
-#endif
-#if __has_include("actors/CameraComponent.h")
-#include "actors/CameraComponent.h"
-#define ENGINE_HAS_CAMERA_COMPONENT 1
-#endif
-#if __has_include("actors/ShadowCameraComponent.h")
-#include "actors/ShadowCameraComponent.h"
-#define ENGINE_HAS_SHADOW_CAMERA_COMPONENT 1
-#endif
-#if __has_include("actors/LightComponent.h")
-#include "actors/LightComponent.h"
-#define ENGINE_HAS_LIGHT_COMPONENT 1
-#endif
-#if __has_include("actors/AnimationComponent.h")
-#include "actors/AnimationComponent.h"
-#define ENGINE_HAS_ANIMATION_COMPONENT 1
-#endif
-
 ActorFactory::ActorFactory()
 {
     RegisterCreator<TransformComponent>();
-#ifdef ENGINE_HAS_MESH_COMPONENT
-    RegisterCreator("MeshComponent", [] { return static_cast<ActorComponent*>(new MeshComponent()); });
-#endif
     RegisterCreator<ParticleComponent>();
     RegisterCreator<OrientationRelationComponent>();
     RegisterCreator<EnemyComponent>();
-#ifdef ENGINE_HAS_CAMERA_COMPONENT
-    RegisterCreator("CameraComponent", [] { return static_cast<ActorComponent*>(new CameraComponent()); });
-#endif
-#ifdef ENGINE_HAS_SHADOW_CAMERA_COMPONENT
-    RegisterCreator("ShadowCameraComponent", [] { return static_cast<ActorComponent*>(new ShadowCameraComponent()); });
-#endif
-#ifdef ENGINE_HAS_LIGHT_COMPONENT
-    RegisterCreator("LightComponent", [] { return static_cast<ActorComponent*>(new LightComponent()); });
-#endif
-#ifdef ENGINE_HAS_ANIMATION_COMPONENT
-    RegisterCreator("AnimationComponent", [] { return static_cast<ActorComponent*>(new AnimationComponent()); });
-#endif
+    RegisterCreator<CameraComponent>();
+    RegisterCreator<ShadowCameraComponent>();
+    RegisterCreator<LightComponent>();
 }
 
 bool ActorFactory::RegisterCreator(const std::string& name, ComponentCreator creator)

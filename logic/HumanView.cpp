@@ -1,6 +1,7 @@
 #include "logic/HumanView.h"
 
 #include "actors/Actor.h"
+#include "actors/CameraComponent.h"
 #include "app/Application.h"
 #include "app/WindowSurface.h"
 #include "events/Events.h"
@@ -15,6 +16,7 @@
 #include "render/GUI.h"
 #include "render/IRenderer.h"
 #include "scene/CameraNode.h"
+#include "scene/MeshManager.h"
 #include "ui/ActorMenuUI.h"
 #include "ui/AnimMenuUI.h"
 #include "ui/NodeMenuUI.h"
@@ -28,12 +30,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
-
-#if __has_include("actors/CameraComponent.h")
-#include "actors/CameraComponent.h"
-#define ENGINE_HAS_CAMERA_COMPONENT 1
-#endif
-
 
 namespace
 {
@@ -90,6 +86,9 @@ HumanView::HumanView(std::shared_ptr<IRenderer> viewRenderer, IEngineLogic* game
             windowHandle = window->GetHandle();
         if (const std::shared_ptr<Device> device = renderer->GetDevice(); device && windowHandle)
             gui = std::make_shared<GUI>(*device, windowHandle, renderer->GetRenderTarget());
+        // Instanced groups upload their records through the renderer's device.
+        scene->GetMeshManager().SetDevice(renderer->GetDevice());
+        scene->GetSkinnedMeshManager().SetDevice(renderer->GetDevice());
     }
 }
 
@@ -324,10 +323,8 @@ void HumanView::SetCameraActor(const std::string& actorName)
     const std::shared_ptr<Actor> named = logic->GetActorByName(actorName).lock();
     if (!named)
         return;
-#ifdef ENGINE_HAS_CAMERA_COMPONENT
     if (const auto cameraComponent = named->GetComponent<CameraComponent>().lock())
         camera = cameraComponent->GetCameraNode();
-#endif
 }
 
 bool HumanView::LoadGame(pugi::xml_node world)

@@ -1,5 +1,11 @@
 #include "scene/MeshManager.h"
 
+#include "d3d12/CommandList.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
+#include "d3d12/ShaderResourceView.h"
+#include "d3d12/StructuredBuffer.h"
+
 #include <algorithm>
 
 using namespace DirectX;
@@ -61,22 +67,37 @@ void InstanceRegistry<NodeType>::RemoveNode(const std::shared_ptr<SceneNode>& no
 template <class NodeType>
 void InstanceRegistry<NodeType>::RebuildInstanceBuffer(const std::string& name)
 {
-    ++revisions[name];
-}
+    const std::vector<InstanceRecord>& groupRecords = records[name];
+    std::shared_ptr<StructuredBuffer>& buffer = buffers[name];
+    std::shared_ptr<ShaderResourceView>& view = views[name];
+    // The old buffer stays alive in the command lists that still draw with it.
+    buffer.reset();
+    view.reset();
+    if (groupRecords.empty())
+    {
+        // Nothing to draw: the framework refuses empty buffers, and last frame's visible
+        // indices would point past the group.
+        visibleLists[name].clear();
+        return;
+    }
+    if (!device)
+        return;
 
-template <class NodeType>
-uint64_t InstanceRegistry<NodeType>::GetRevision(const std::string& name) const
-{
-    auto found = revisions.find(name);
-    return found == revisions.end() ? 0 : found->second;
-}
+    CommandQueue& copyQueue = device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+    std::shared_ptr<CommandList> commandList = copyQueue.GetCommandList();
+    buffer = commandList->CopyStructuredBuffer(groupRecords.size(), groupRecords.data());
+    // The effects bind the view from the next draw on, so the copy must be done by then.
+    copyQueue.WaitForFenceValue(copyQueue.ExecuteCommandList(commandList));
 
-template <class NodeType>
-void InstanceRegistry<NodeType>::SetInstanceBuffer(const std::string& name, std::shared_ptr<StructuredBuffer> buffer,
-                                                   std::shared_ptr<ShaderResourceView> view)
-{
-    buffers[name] = std::move(buffer);
-    views[name] = std::move(view);
+    D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+    viewDesc.Format = DXGI_FORMAT_UNKNOWN;
+    viewDesc.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
+    viewDesc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    viewDesc.Buffer.FirstElement = 0;
+    viewDesc.Buffer.NumElements = static_cast<UINT>(groupRecords.size());
+    viewDesc.Buffer.StructureByteStride = sizeof(InstanceRecord);
+    viewDesc.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_NONE;
+    view = device->CreateShaderResourceView(buffer, &viewDesc);
 }
 
 template <class NodeType>

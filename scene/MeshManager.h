@@ -1,8 +1,9 @@
 #pragma once
 // Registries of the instanced mesh nodes: nodes sharing a name form a group that is drawn
 // with one instanced draw. Each group keeps its nodes, one instance record per node (parallel
-// to the nodes) and the list of members that survived this frame's cull. MeshManager holds
-// MeshNodes, SkinnedMeshManager AnimatedMeshNodes.
+// to the nodes), the records on the GPU as a structured buffer with its shader-resource view,
+// and the list of members that survived this frame's cull. MeshManager holds MeshNodes,
+// SkinnedMeshManager AnimatedMeshNodes.
 
 #include "scene/MeshNode.h"
 
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+class Device;
 class StructuredBuffer;
 class ShaderResourceView;
 
@@ -43,25 +45,28 @@ public:
 
     virtual ~InstanceRegistry() = default;
 
+    // The device whose copy queue uploads the instance buffers. Without one (a scene with no
+    // renderer) the records are kept and no buffer or view is made.
+    void SetDevice(std::shared_ptr<Device> gpuDevice) { device = std::move(gpuDevice); }
+    const std::shared_ptr<Device>& GetDevice() const { return device; }
+
     // Registers every node of the kind in the subtree (pre-order), whatever its Instanced flag.
     void AddNode(const std::shared_ptr<SceneNode>& node);
     // Unregisters every node of the kind in the subtree; later members move down.
     void RemoveNode(const std::shared_ptr<SceneNode>& node);
     bool HasGroup(const std::string& name) const { return groups.count(name) != 0; }
-    // Publishes the group's records to the GPU. The records are kept here; the upload belongs
-    // to the rendering code, which reads GetRecords and the group's revision.
+    // Uploads the group's records into a new structured buffer through the copy queue, waits
+    // for the copy, and makes the view the instanced effects bind. An empty group gets no
+    // buffer and an empty view: it draws nothing.
     void RebuildInstanceBuffer(const std::string& name);
 
     const std::unordered_map<std::string, Group>& GetGroups() const { return groups; }
     const std::vector<InstanceRecord>& GetRecords(const std::string& name) { return records[name]; }
     // Filled by the rendering pass each frame.
     std::vector<VisibleInstance>& GetVisibleList(const std::string& name) { return visibleLists[name]; }
-    // Rises with every rebuild of the group's records.
-    uint64_t GetRevision(const std::string& name) const;
+    // Empty for an empty group or without a device.
     const std::shared_ptr<StructuredBuffer>& GetInstanceBuffer(const std::string& name) { return buffers[name]; }
     const std::shared_ptr<ShaderResourceView>& GetInstanceView(const std::string& name) { return views[name]; }
-    void SetInstanceBuffer(const std::string& name, std::shared_ptr<StructuredBuffer> buffer,
-                           std::shared_ptr<ShaderResourceView> view);
 
 protected:
     // Recomputes the group's records from the nodes' current ToRoot and rebuilds its buffer.
@@ -72,7 +77,7 @@ protected:
     std::unordered_map<std::string, std::vector<VisibleInstance>> visibleLists;
     std::unordered_map<std::string, std::shared_ptr<StructuredBuffer>> buffers;
     std::unordered_map<std::string, std::shared_ptr<ShaderResourceView>> views;
-    std::unordered_map<std::string, uint64_t> revisions;
+    std::shared_ptr<Device> device;
 };
 
 class MeshManager : public InstanceRegistry<MeshNode>

@@ -162,10 +162,9 @@ TEST(MeshManagerTest, NodesOfOneNameShareAGroupWithParallelRecords)
     // A refresh follows the nodes' current placement.
     const XMFLOAT4X4 moved = Translation(9, 0, 0);
     second->SetTransform(&moved, nullptr);
-    const uint64_t revision = meshes.GetRevision("rock");
     meshes.RefreshAll();
     EXPECT_FLOAT_EQ(meshes.GetRecords("rock")[0].world._14, 9.0f);
-    EXPECT_GT(meshes.GetRevision("rock"), revision);
+    EXPECT_FALSE(meshes.GetInstanceView("rock")) << "without a device no view is made";
 
     SkinnedMeshManager skinned;
     skinned.RefreshGroup("missing");
