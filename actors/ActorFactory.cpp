@@ -1,9 +1,11 @@
 #include "actors/ActorFactory.h"
 
 #include "actors/Actor.h"
+#include "actors/AnimationComponent.h"
 #include "actors/CameraComponent.h"
 #include "actors/EnemyComponent.h"
 #include "actors/LightComponent.h"
+#include "actors/MeshComponent.h"
 #include "actors/OrientationRelationComponent.h"
 #include "actors/ParticleComponent.h"
 #include "actors/ShadowCameraComponent.h"
@@ -14,12 +16,14 @@
 ActorFactory::ActorFactory()
 {
     RegisterCreator<TransformComponent>();
+    RegisterCreator<MeshComponent>();
     RegisterCreator<ParticleComponent>();
     RegisterCreator<OrientationRelationComponent>();
     RegisterCreator<EnemyComponent>();
     RegisterCreator<CameraComponent>();
     RegisterCreator<ShadowCameraComponent>();
     RegisterCreator<LightComponent>();
+    RegisterCreator<AnimationComponent>();
 }
 
 bool ActorFactory::RegisterCreator(const std::string& name, ComponentCreator creator)

@@ -1,0 +1,87 @@
+#include "actors/ModelCache.h"
+
+#include "d3d12/CommandList.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
+#include "logic/Engine.h"
+#include "render/IRenderer.h"
+#include "scene/SceneNode.h"
+
+#include <exception>
+#include <iostream>
+
+std::shared_ptr<SceneNode> LoadModel(const std::string& componentName, const std::string& path,
+                                     const ModelImport& import)
+{
+    const std::shared_ptr<IRenderer> renderer = Engine::Get()->GetRenderer();
+    const std::shared_ptr<Device> device = renderer ? renderer->GetDevice() : nullptr;
+    if (!device) {
+        std::cerr << componentName << ": no graphics device to load the model \"" << path << "\" with\n";
+        return {};
+    }
+
+    std::shared_ptr<SceneNode> root;
+    try {
+        CommandQueue& copyQueue = device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
+        const std::shared_ptr<CommandList> commandList = copyQueue.GetCommandList();
+        root = import(*commandList);
+        copyQueue.ExecuteCommandList(commandList);
+        copyQueue.Flush();
+        // Mips of the model's textures are made on the compute queue after the copy.
+        device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).Flush();
+    } catch (const std::exception& error) {
+        std::cerr << componentName << ": the model \"" << path << "\" could not be loaded: " << error.what() << '\n';
+        return {};
+    }
+    if (!root)
+        std::cerr << componentName << ": the model \"" << path << "\" could not be loaded\n";
+    return root;
+}
+
+std::shared_ptr<SceneNode> CloneModelTree(const SceneNode& prototype, const NodeCloner& cloneNode)
+{
+    std::shared_ptr<SceneNode> clone = cloneNode(prototype);
+    if (!clone)
+        clone = std::make_shared<SceneNode>(prototype.GetName(), &prototype.GetToParent());
+    for (const auto& child : prototype.GetChildren())
+        clone->AddChild(CloneModelTree(*child, cloneNode));
+    return clone;
+}
+
+std::shared_ptr<SceneNode> ModelCache::Acquire(const std::string& path,
+                                               const std::function<std::shared_ptr<SceneNode>()>& load)
+{
+    std::shared_ptr<SceneNode> prototype = GetPrototype(path);
+    if (!prototype) {
+        prototype = load();
+        if (!prototype)
+            return {};
+        prototypes[path] = prototype;
+    }
+    ++users[path];
+    return prototype;
+}
+
+bool ModelCache::Release(const std::string& path)
+{
+    auto found = users.find(path);
+    if (found == users.end())
+        return false;
+    if (--found->second > 0)
+        return false;
+    users.erase(found);
+    prototypes.erase(path);
+    return true;
+}
+
+std::shared_ptr<SceneNode> ModelCache::GetPrototype(const std::string& path) const
+{
+    auto found = prototypes.find(path);
+    return found == prototypes.end() ? nullptr : found->second;
+}
+
+uint32_t ModelCache::GetUsers(const std::string& path) const
+{
+    auto found = users.find(path);
+    return found == users.end() ? 0 : found->second;
+}
