@@ -273,6 +273,16 @@ TEST_F(ModelImporterTest, ModelsThatCannotBeReadOrBreakTheirIndicesAreRefusedWit
 // ---------------------------------------------------------------------------------------------
 // Skinned models
 
+std::shared_ptr<SceneNode> FindNode(const std::shared_ptr<SceneNode>& node, const std::string& name)
+{
+    if (node->GetName() == name)
+        return node;
+    for (const auto& child : node->GetChildren())
+        if (auto found = FindNode(child, name))
+            return found;
+    return nullptr;
+}
+
 const MeshVertex& VertexAt(const std::vector<MeshVertex>& vertices, float x, float y)
 {
     for (const MeshVertex& v : vertices)
@@ -305,6 +315,12 @@ TEST_F(ModelImporterTest, ATwoBoneChainCarriesItsInfluencesClipAndFinalTransform
     const std::vector<MeshRecord> records = Records(root);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].nodeName, path + "Body");
+    // Node transforms turn to row vectors: the child joint's offset lands in row 3.
+    const auto child = FindNode(root, path + "Child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->GetToParent().m[3][1], 1.0f);
+    EXPECT_EQ(child->GetToParent().m[1][3], 0.0f);
+    EXPECT_EQ(child->GetParent(), FindNode(root, path + "Root"));
     EXPECT_EQ(records[0].material.TextureFlags, TextureFlag_Diffuse);
     ASSERT_EQ(records[0].indices.size(), 6u);
 
