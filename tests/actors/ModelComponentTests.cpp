@@ -10,15 +10,21 @@
 #include "actors/AnimationComponent.h"
 #include "actors/MeshComponent.h"
 #include "assets/SkinnedData.h"
+#include "d3d12/StructuredBuffer.h"
 #include "d3d12/TextureCache.h"
 #include "events/EventManager.h"
 #include "events/GameTimerDelta.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/Engine.h"
+#include "logic/HumanView.h"
+#include "logic/ScreenElementScene.h"
 #include "render/IRenderer.h"
+#include "scene/CameraNode.h"
+#include "scene/MeshManager.h"
 #include "scene/MeshNode.h"
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 using namespace DirectX;
@@ -52,6 +58,8 @@ private:
 class TestEngine : public Engine
 {
 public:
+    // Views made for this engine get no debug menus.
+    TestEngine() { options.debugUI = false; }
     void UseRenderer(std::shared_ptr<IRenderer> newRenderer) { renderer = std::move(newRenderer); }
 };
 
@@ -249,6 +257,87 @@ TEST_F(ModelComponentTest, AClipWithoutLengthHoldsItsFirstPose)
     EXPECT_FLOAT_EQ((*matrices)[0]._14, 1.0f);
     EXPECT_FLOAT_EQ((*matrices)[0]._24, 2.0f);
     EXPECT_FLOAT_EQ((*matrices)[0]._34, 3.0f);
+}
+
+// The demo's main menu world from the run directory, loaded as the first tick of a run does.
+class DemoWorldTest : public FrameworkTest
+{
+protected:
+    void SetUp() override
+    {
+        FrameworkTest::SetUp();
+        std::filesystem::current_path(ENGINE_RUN_DIR);
+        engine->UseRenderer(
+            std::make_shared<DeviceRenderer>(std::shared_ptr<Device>(std::shared_ptr<Device>(), &TestDevice())));
+        Engine::SetGlobal(engine);
+    }
+    void TearDown() override
+    {
+        logic.reset();
+        events.Update();
+        Engine::SetGlobal(nullptr);
+        TextureCache::Clear();
+        std::filesystem::current_path(previousDirectory);
+        FrameworkTest::TearDown();
+    }
+
+    std::filesystem::path previousDirectory = std::filesystem::current_path();
+    EventManager events{"Demo world", true};
+    std::shared_ptr<TestEngine> engine = std::make_shared<TestEngine>();
+    std::shared_ptr<BaseEngineLogic> logic;
+};
+
+TEST_F(DemoWorldTest, EveryActorOfTheMainMenuWorldIsBuiltAndAttached)
+{
+    logic = std::make_shared<BaseEngineLogic>();
+    logic->SetActorFactory(logic->CreateActorFactory());
+    logic->SetQuitRequest([](int) { ADD_FAILURE() << "main_menu.xml did not load"; });
+    testing::internal::CaptureStderr();
+    logic->OnUpdate(GameTimerDelta{16'000'000, 16'000'000});
+    events.Update(); // the scene components' nodes reach the view
+    const std::string complaints = testing::internal::GetCapturedStderr();
+    for (const char* problem : {"could not be loaded", "no graphics device", "no human view", "skipped"})
+        EXPECT_EQ(complaints.find(problem), std::string::npos) << complaints;
+
+    pugi::xml_document world;
+    ASSERT_TRUE(world.load_file("main_menu.xml"));
+    size_t entries = 0;
+    for (pugi::xml_node entry : world.child("World").child("Actors").children()) {
+        ++entries;
+        const std::string name = entry.attribute("name").value();
+        const std::shared_ptr<Actor> actor = logic->GetActorByName(name).lock();
+        ASSERT_TRUE(actor) << name;
+        // Every component of the description was built.
+        pugi::xml_document description;
+        ASSERT_TRUE(description.load_file(entry.attribute("resource").value())) << name;
+        for (pugi::xml_node component : description.child("Actor").children())
+            EXPECT_TRUE(actor->GetComponent(component.name()).lock()) << name << ": " << component.name();
+    }
+    EXPECT_GT(entries, 30u);
+
+    ASSERT_EQ(logic->GetViews().size(), 1u);
+    const auto view = std::dynamic_pointer_cast<HumanView>(logic->GetViews()[0]);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->GetCamera()) << "the world's Camera element selects a camera";
+    EXPECT_EQ(view->GetCamera()->GetName(), "CameraComponent");
+
+    // Every instanced group that has members is on the GPU with a view of all of them.
+    MeshManager& meshes = view->GetSceneElement()->GetMeshManager();
+    size_t uploaded = 0;
+    for (const auto& [name, group] : meshes.GetGroups()) {
+        if (group.empty())
+            continue;
+        ++uploaded;
+        EXPECT_TRUE(meshes.GetInstanceView(name)) << name;
+        ASSERT_TRUE(meshes.GetInstanceBuffer(name)) << name;
+        EXPECT_EQ(meshes.GetInstanceBuffer(name)->GetNumElements(), group.size()) << name;
+    }
+    EXPECT_GT(uploaded, 0u);
+    SkinnedMeshManager& skinned = view->GetSceneElement()->GetSkinnedMeshManager();
+    EXPECT_FALSE(skinned.GetGroups().empty());
+    for (const auto& [name, group] : skinned.GetGroups())
+        EXPECT_EQ(skinned.GetInstanceBuffer(name) ? skinned.GetInstanceBuffer(name)->GetNumElements() : 0, group.size())
+            << name;
 }
 
 } // namespace
