@@ -6,6 +6,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -98,7 +100,11 @@ private:
 class Display
 {
 public:
-    Display() : display(XOpenDisplay(nullptr)) {}
+    Display() : display(XOpenDisplay(nullptr))
+    {
+        // The program may close its window between two of our requests; that is no failure here.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
     ~Display()
     {
         if (display)
@@ -139,6 +145,64 @@ public:
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display, window, False, NoEventMask, &event);
         XFlush(display);
+    }
+
+    // The pixels of a rectangle of the window (32-bit, row by row).
+    std::vector<unsigned long> Grab(Window window, int x, int y, int width, int height)
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back(XGetPixel(image, column, row));
+        XDestroyImage(image);
+        return pixels;
+    }
+
+    // The pointer to (x, y) of the window, as the user's mouse moves it there.
+    void MovePointer(Window window, int x, int y)
+    {
+        XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+        XFlush(display);
+        std::this_thread::sleep_for(400ms);
+    }
+
+    // Input through the X test extension: the server treats it as the user's own.
+    void Button(Window, int, int, bool press)
+    {
+        XTestFakeButtonEvent(display, Button1, press ? True : False, CurrentTime);
+        XFlush(display);
+        // A frame of the program under the sanitizers can take most of a second.
+        std::this_thread::sleep_for(700ms);
+    }
+
+    void Click(Window window, int x, int y)
+    {
+        MovePointer(window, x, y);
+        Button(window, x, y, true);
+        Button(window, x, y, false);
+    }
+
+    // Press at (x0, y), move to (x1, y) in steps, release there.
+    void Drag(Window window, int x0, int x1, int y)
+    {
+        MovePointer(window, x0, y);
+        Button(window, x0, y, true);
+        for (int step = 1; step <= 4; ++step)
+            MovePointer(window, x0 + (x1 - x0) * step / 4, y);
+        Button(window, x1, y, false);
+    }
+
+    void Key(Window, KeySym key)
+    {
+        for (const bool press : {true, false})
+        {
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), press ? True : False, CurrentTime);
+            XFlush(display);
+            std::this_thread::sleep_for(500ms);
+        }
     }
 
 private:
@@ -215,3 +279,64 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheRunWithCodeZero)
     EXPECT_LT(program.SecondsRun(), 30.0);
 }
 } // namespace
+
+// Where the "Actor Menu" of the default layout puts its rows (window coordinates).
+constexpr int kMenuLeft = 8;
+constexpr int kMenuTop = 8;
+constexpr int kMenuWidth = 252;
+constexpr int kMenuHeight = 200;
+constexpr int kRowHeight = 23;
+constexpr int kFirstRowY = 45;
+
+int RowY(int row)
+{
+    return kFirstRowY + row * kRowHeight;
+}
+
+TEST_F(ProgramTest, ActorMenuTakesMouseAndKeyboardAndEscapeStillEndsTheRun)
+{
+    const auto testStart = Clock::now();
+    const Window window = display.FindWindow(kCaption, 20s);
+    ASSERT_NE(window, 0u) << "no window captioned " << kCaption;
+    auto menu = [&] { return display.Grab(window, kMenuLeft, kMenuTop, kMenuWidth, kMenuHeight); };
+    // Wait for the first frames with the menus: the menu's corner differs from its middle.
+    const auto until = Clock::now() + 30s;
+    while (Clock::now() < until)
+    {
+        const auto shown = menu();
+        if (!shown.empty() && shown.front() != shown[shown.size() / 2])
+            break;
+        std::this_thread::sleep_for(500ms);
+    }
+    std::this_thread::sleep_for(2s);
+    auto row = [&](int index) { return display.Grab(window, kMenuLeft, RowY(index) - 10, kMenuWidth, 20); };
+    const auto closed = menu();
+    ASSERT_FALSE(closed.empty());
+
+    // Clicking the "Fog" header opens it: its widgets appear.
+    display.Click(window, 60, RowY(0));
+    const auto opened = menu();
+    EXPECT_NE(opened, closed) << "the Fog header did not open";
+
+    // Dragging along "Fog Start At" (the third row) changes the value it shows.
+    const auto before = row(2);
+    display.Drag(window, 30, 150, RowY(2));
+    EXPECT_NE(row(2), before) << "the slider did not move";
+
+    // Close "Fog", open "Actors" and type an id into "ActID" (its third row).
+    display.Click(window, 60, RowY(0));
+    display.Click(window, 60, RowY(1));
+    const auto beforeTyping = menu();
+    display.Click(window, 60, RowY(3));
+    display.Key(window, XK_2);
+    display.Key(window, XK_Return);
+    EXPECT_NE(menu(), beforeTyping) << "typing into ActID changed nothing";
+
+    // The menus never consume the keyboard: Escape still ends the run, well before its 34 s.
+    ASSERT_TRUE(program.Running());
+    ASSERT_LT(std::chrono::duration<double>(Clock::now() - testStart).count(), 30.0) << "too slow to tell";
+    display.Key(window, XK_Escape);
+    const std::optional<int> exitCode = program.WaitForExit(4s);
+    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the run";
+    EXPECT_EQ(*exitCode, 0);
+}
