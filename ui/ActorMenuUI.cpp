@@ -1,13 +1,19 @@
 #include "ui/ActorMenuUI.h"
 
 #include "actors/Actor.h"
+#include "actors/CameraComponent.h"
+#include "actors/LightComponent.h"
+#include "actors/MeshComponent.h"
 #include "actors/ParticleComponent.h"
+#include "actors/ShadowCameraComponent.h"
 #include "actors/TransformComponent.h"
 #include "logic/Engine.h"
 #include "logic/HumanView.h"
 #include "logic/IEngineLogic.h"
 #include "render/IRenderer.h"
+#include "scene/LightNode.h"
 #include "scene/Scene.h"
+#include "scene/ShadowCameraNode.h"
 
 #include <imgui.h>
 
@@ -123,6 +129,14 @@ void ActorMenuUI::ActorsSection()
         TransformEditors(actor.get());
     if (hasParticle)
         ParticleEditors(actor.get());
+    if (hasCamera)
+        CameraEditors(actor.get());
+    if (hasLight)
+        LightEditors(actor.get());
+    if (hasShadow)
+        ShadowEditors(actor.get());
+    if (hasMesh)
+        ImGui::TextUnformatted(meshText.c_str());
 }
 
 void ActorMenuUI::SelectActor(int32_t id)
@@ -144,6 +158,10 @@ void ActorMenuUI::Select()
     actorName = actor->GetName();
     SelectTransform(*actor);
     SelectParticle(*actor);
+    SelectCamera(*actor);
+    SelectLight(*actor);
+    SelectShadow(*actor);
+    SelectMesh(*actor);
 }
 
 void ActorMenuUI::SelectTransform(const Actor& actor)
@@ -182,6 +200,83 @@ void ActorMenuUI::SelectParticle(const Actor& actor)
     damping = values.damping;
     radius = values.radius;
     mass = values.inverseMass > kSmallestInverseMass ? 1.0f / values.inverseMass : kLargestMass;
+}
+
+void ActorMenuUI::SelectCamera(const Actor& actor)
+{
+    const std::shared_ptr<CameraComponent> camera = actor.GetComponent<CameraComponent>().lock();
+    hasCamera = camera != nullptr;
+    if (!camera)
+    {
+        fov = nearPlane = farPlane = 1.0f;
+        return;
+    }
+    farPlane = camera->GetFar();
+    nearPlane = camera->GetNear();
+    fov = camera->GetFov() * kDegreesPerRadian;
+}
+
+void ActorMenuUI::SelectLight(const Actor& actor)
+{
+    const std::shared_ptr<LightNode> light = LightNodeOf(&actor);
+    hasLight = light != nullptr;
+    LightProps props; // type 0, strength 1
+    if (light)
+        props = light->GetLightProps();
+    else
+    {
+        props.attenuation = XMFLOAT3(1.0f, 1.0f, 1.0f);
+        props.range = props.spot = 1.0f;
+    }
+    lightType = props.type;
+    strength[0] = props.strength.x;
+    strength[1] = props.strength.y;
+    strength[2] = props.strength.z;
+    attenuation[0] = props.attenuation.x;
+    attenuation[1] = props.attenuation.y;
+    attenuation[2] = props.attenuation.z;
+    range = props.range;
+    spot = props.spot;
+    ambient[0] = props.ambient.x;
+    ambient[1] = props.ambient.y;
+    ambient[2] = props.ambient.z;
+}
+
+void ActorMenuUI::SelectShadow(const Actor& actor)
+{
+    const std::shared_ptr<ShadowCameraNode> shadow = ShadowNodeOf(&actor);
+    hasShadow = shadow != nullptr;
+    if (!shadow)
+    {
+        shadowMapWidth = shadowMapHeight = depthBias = 1;
+        depthBiasClamp = 0.1f;
+        return;
+    }
+    const ShadowProps& props = shadow->GetShadowProps();
+    shadowMapWidth = props.width;
+    shadowMapHeight = props.height;
+    depthBias = props.depthBias;
+    depthBiasClamp = props.depthBiasClamp;
+    slopeScaledDepthBias = props.slopeScaledDepthBias;
+}
+
+void ActorMenuUI::SelectMesh(const Actor& actor)
+{
+    const std::shared_ptr<MeshComponent> mesh = actor.GetComponent<MeshComponent>().lock();
+    hasMesh = mesh != nullptr;
+    meshText = mesh ? mesh->GetMeshPath() : std::string();
+}
+
+std::shared_ptr<LightNode> ActorMenuUI::LightNodeOf(const Actor* actor)
+{
+    const auto light = actor ? actor->GetComponent<LightComponent>().lock() : nullptr;
+    return light ? light->GetLightNode() : nullptr;
+}
+
+std::shared_ptr<ShadowCameraNode> ActorMenuUI::ShadowNodeOf(const Actor* actor)
+{
+    const auto shadow = actor ? actor->GetComponent<ShadowCameraComponent>().lock() : nullptr;
+    return shadow ? shadow->GetShadowCameraNode() : nullptr;
 }
 
 // --- Editors of the selected actor --------------------------------------------------------------
@@ -246,5 +341,97 @@ void ActorMenuUI::ParticleEditors(const Actor* actor)
         // A mass of 0 stands for an immovable particle: inverse mass 0, never infinity.
         particle->inverseMass = mass > 0.0f ? 1.0f / mass : 0.0f;
         hasParticle = true;
+    }
+}
+
+void ActorMenuUI::CameraEditors(const Actor* actor)
+{
+    const std::shared_ptr<CameraComponent> camera = actor ? actor->GetComponent<CameraComponent>().lock() : nullptr;
+    if (ImGui::SliderFloat("Fov", &fov, 30.0f, 120.0f, "%.3f") && camera)
+    {
+        camera->SetFov(fov * kRadiansPerDegree);
+        hasCamera = true;
+    }
+    if (ImGui::SliderFloat("Near", &nearPlane, 0.1f, 1.0f, "%.3f") && camera)
+    {
+        camera->SetNear(nearPlane);
+        hasCamera = true;
+    }
+    if (ImGui::SliderFloat("Far", &farPlane, 10.0f, 1000.0f, "%.3f") && camera)
+    {
+        camera->SetFar(farPlane);
+        hasCamera = true;
+    }
+}
+
+void ActorMenuUI::LightEditors(const Actor* actor)
+{
+    static const char* const kLightTypeNames[] = {"Directional Light", "Point Light", "Spot Light"};
+    if (lightType >= LightType_Directional && lightType <= LightType_Spot)
+        ImGui::TextUnformatted(kLightTypeNames[lightType]);
+
+    // The light's properties are written into its node directly.
+    const std::shared_ptr<LightNode> light = LightNodeOf(actor);
+    LightProps* props = light ? &light->GetLightProps() : nullptr;
+    if (ImGui::ColorEdit4("Strength", strength) && props)
+    {
+        props->strength = XMFLOAT3(strength[0], strength[1], strength[2]);
+        hasLight = true;
+    }
+    bool attenuationEdited = ImGui::SliderFloat("Constant Attenuation", &attenuation[0], 0.1f, 1.0f, "%.3f");
+    attenuationEdited |= ImGui::SliderFloat("Linear Attenuation", &attenuation[1], 0.1f, 1.0f, "%.3f");
+    attenuationEdited |= ImGui::SliderFloat("Quadratic Attenuation", &attenuation[2], 0.1f, 1.0f, "%.3f");
+    if (attenuationEdited && props)
+    {
+        props->attenuation = XMFLOAT3(attenuation[0], attenuation[1], attenuation[2]);
+        hasLight = true;
+    }
+    if (ImGui::SliderFloat("Range", &range, 0.1f, 10.0f, "%.3f") && props)
+    {
+        props->range = range;
+        hasLight = true;
+    }
+    if (ImGui::SliderFloat("Spot", &spot, 0.1f, 10.0f, "%.3f") && props)
+    {
+        props->spot = spot;
+        hasLight = true;
+    }
+    if (ImGui::ColorEdit3("Ambient", ambient) && props)
+    {
+        props->ambient = XMFLOAT3(ambient[0], ambient[1], ambient[2]);
+        hasLight = true;
+    }
+}
+
+void ActorMenuUI::ShadowEditors(const Actor* actor)
+{
+    const std::shared_ptr<ShadowCameraNode> shadow = ShadowNodeOf(actor);
+    ShadowProps* props = shadow ? &shadow->GetShadowProps() : nullptr;
+    // The scene pass sizes its shadow copy from the shadow map it copies, so a new size here
+    // never makes the two disagree.
+    if (ImGui::SliderInt("Shadow map width", &shadowMapWidth, 1, 4096, "%d") && props)
+    {
+        props->width = shadowMapWidth;
+        hasShadow = true;
+    }
+    if (ImGui::SliderInt("Shadow map height", &shadowMapHeight, 1, 4096, "%d") && props)
+    {
+        props->height = shadowMapHeight;
+        hasShadow = true;
+    }
+    if (ImGui::SliderInt("Depth bias", &depthBias, 10000, 1000000, "%d") && props)
+    {
+        props->depthBias = depthBias;
+        hasShadow = true;
+    }
+    if (ImGui::SliderFloat("Depth bias clamp", &depthBiasClamp, 0.01f, 1.0f, "%.3f") && props)
+    {
+        props->depthBiasClamp = depthBiasClamp;
+        hasShadow = true;
+    }
+    if (ImGui::SliderFloat("Slope scaled depth bias", &slopeScaledDepthBias, 0.1f, 2.0f, "%.3f") && props)
+    {
+        props->slopeScaledDepthBias = slopeScaledDepthBias;
+        hasShadow = true;
     }
 }

@@ -11,6 +11,8 @@
 #include <string>
 
 class Actor;
+class LightNode;
+class ShadowCameraNode;
 
 class ActorMenuUI : public BaseUI
 {
@@ -30,6 +32,11 @@ public:
     const std::string& GetActorName() const { return actorName; }
     const DirectX::XMFLOAT3& GetYawPitchRoll() const { return yawPitchRoll; }
     float GetMass() const { return mass; }
+    bool HasCamera() const { return hasCamera; }
+    bool HasLight() const { return hasLight; }
+    bool HasShadow() const { return hasShadow; }
+    bool HasMesh() const { return hasMesh; }
+    const std::string& GetMeshText() const { return meshText; }
 
 private:
     void FogSection();
@@ -37,9 +44,18 @@ private:
     void Select();
     void SelectTransform(const Actor& actor);
     void SelectParticle(const Actor& actor);
+    void SelectCamera(const Actor& actor);
+    void SelectLight(const Actor& actor);
+    void SelectShadow(const Actor& actor);
+    void SelectMesh(const Actor& actor);
+    static std::shared_ptr<LightNode> LightNodeOf(const Actor* actor);
+    static std::shared_ptr<ShadowCameraNode> ShadowNodeOf(const Actor* actor);
     // The editors write to the live actor's components; null when the actor is gone.
     void TransformEditors(const Actor* actor);
     void ParticleEditors(const Actor* actor);
+    void CameraEditors(const Actor* actor);
+    void LightEditors(const Actor* actor);
+    void ShadowEditors(const Actor* actor);
 
     int32_t actId = 0;
     bool hasTransform = false;

@@ -4,6 +4,9 @@
 
 #include "actors/Actor.h"
 #include "actors/ActorFactory.h"
+#include "actors/CameraComponent.h"
+#include "actors/LightComponent.h"
+#include "actors/ShadowCameraComponent.h"
 #include "actors/ActorAnimationPlayer.h"
 #include "actors/IParticleWorld.h"
 #include "actors/ParticleComponent.h"
@@ -99,10 +102,22 @@ protected:
         WriteFile(folder / "rock.xml", R"(<Actor type="Rock" resource="rock">
   <TransformComponent><Position x="0" y="0" z="0"/></TransformComponent>
 </Actor>)");
+        WriteFile(folder / "lamp.xml", R"(<Actor type="Lamp" resource="lamp">
+  <TransformComponent><Position x="0" y="5" z="0"/></TransformComponent>
+  <LightComponent><Light type="SpotLight"><Strength r="0.5" g="0.25" b="1"/>
+    <Attenuation const="0.5" linear="0.25" exp="0.125"/><Shape range="6" spot="2"/></Light></LightComponent>
+  <ShadowCameraComponent><ShadowMapSize>1024</ShadowMapSize><DepthBias>50000</DepthBias></ShadowCameraComponent>
+</Actor>)");
+        WriteFile(folder / "eye.xml", R"(<Actor type="Eye" resource="eye">
+  <TransformComponent><Position x="0" y="1" z="-5"/></TransformComponent>
+  <CameraComponent><Fov>60</Fov><Near>0.5</Near><Far>200</Far></CameraComponent>
+</Actor>)");
         WriteFile(folder / "world.xml", R"(<World>
   <Actors>
     <Actor name="Ship" resource=")" + (folder / "ship.xml").string() + R"("/>
     <Actor name="Rock" resource=")" + (folder / "rock.xml").string() + R"("/>
+    <Actor name="Lamp" resource=")" + (folder / "lamp.xml").string() + R"("/>
+    <Actor name="Eye" resource=")" + (folder / "eye.xml").string() + R"("/>
   </Actors>
   <Scene>
     <BackgroundColor r="0.1" g="0.2" b="0.3"/>
@@ -272,6 +287,56 @@ TEST_F(ActorMenuTest, ParticleEditsAndMassZeroMakesTheParticleImmovable)
     EXPECT_EQ(particle.inverseMass, 0.0f) << "immovable, never infinite";
     menu.SelectActor(static_cast<int32_t>(ship->GetId()));
     EXPECT_EQ(menu.GetMass(), 3.4028235e38f);
+}
+
+TEST_F(ActorMenuTest, CameraLightAndShadowSectionsShowAndWriteTheLiveNodes)
+{
+    const std::shared_ptr<Actor> eye = ActorNamed("Eye");
+    ASSERT_TRUE(eye);
+    const auto camera = eye->GetComponent<CameraComponent>().lock();
+    Select(static_cast<int>(eye->GetId()));
+    EXPECT_TRUE(menu.HasCamera());
+    EXPECT_FALSE(menu.HasLight());
+    std::string text = gui.Frame(draw);
+    for (const char* shown : {"Fov", "60.000", "Near", "0.500", "Far", "200.000"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
+    TypeInto({"Fov"}, "90");
+    EXPECT_NEAR(camera->GetFov(), XM_PIDIV2, 1e-5f);
+    TypeInto({"Far"}, "500");
+    EXPECT_FLOAT_EQ(camera->GetFar(), 500.0f);
+    TypeInto({"Near"}, "0.25");
+    EXPECT_FLOAT_EQ(camera->GetNear(), 0.25f);
+
+    const std::shared_ptr<Actor> lamp = ActorNamed("Lamp");
+    LightProps& light = lamp->GetComponent<LightComponent>().lock()->GetLightNode()->GetLightProps();
+    ShadowProps& shadow = lamp->GetComponent<ShadowCameraComponent>().lock()->GetShadowCameraNode()->GetShadowProps();
+    Select(static_cast<int>(lamp->GetId()));
+    EXPECT_TRUE(menu.HasLight());
+    EXPECT_TRUE(menu.HasShadow());
+    EXPECT_FALSE(menu.HasCamera());
+    text = gui.Frame(draw);
+    for (const char* shown : {"Spot Light", "Strength", "Constant Attenuation", "Linear Attenuation",
+                              "Quadratic Attenuation", "Range", "6.000", "Spot", "2.000", "Ambient", "Shadow map width",
+                              "1024", "Shadow map height", "Depth bias", "50000", "Depth bias clamp", "0.100",
+                              "Slope scaled depth bias"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
+    EXPECT_EQ(text.find("Fov"), std::string::npos) << "the lamp has no camera";
+
+    TypeInto({"Linear Attenuation"}, "0.75");
+    EXPECT_FLOAT_EQ(light.attenuation.x, 0.5f);
+    EXPECT_FLOAT_EQ(light.attenuation.y, 0.75f);
+    EXPECT_FLOAT_EQ(light.attenuation.z, 0.125f);
+    TypeInto({"Range"}, "8");
+    EXPECT_FLOAT_EQ(light.range, 8.0f);
+    TypeInto({"Strength", "##Z"}, "0");
+    EXPECT_FLOAT_EQ(light.strength.z, 0.0f);
+    TypeInto({"Shadow map width"}, "512");
+    EXPECT_EQ(shadow.width, 512);
+    EXPECT_EQ(shadow.height, 1024);
+    TypeInto({"Depth bias"}, "20000");
+    EXPECT_EQ(shadow.depthBias, 20000);
+    TypeInto({"Slope scaled depth bias"}, "1.5");
+    EXPECT_FLOAT_EQ(shadow.slopeScaledDepthBias, 1.5f);
 }
 
 TEST_F(ActorMenuTest, ReadOnlyRowsIgnoreTyping)
