@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -252,6 +254,12 @@ State& GetState()
     return *state;
 }
 
+// SDL's drivers that draw into memory only.
+bool HeadlessVideoDriver(const char* driver)
+{
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 bool StartVideo()
 {
     State& state = GetState();
@@ -261,6 +269,13 @@ bool StartVideo()
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         SDL_Log("Win32 stand-in: SDL video start failed: %s", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to a driver whose windows nobody can see; a program
+    // would then run unseen. Only a run that asks for such a driver by name gets one.
+    if (HeadlessVideoDriver(SDL_GetCurrentVideoDriver()) && !std::getenv("SDL_VIDEODRIVER")) {
+        SDL_Log("Win32 stand-in: no display to open windows on (is DISPLAY set?)");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     state.videoStarted = true;

@@ -1,0 +1,214 @@
+#include "ProgramHarness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e
+{
+namespace
+{
+using namespace std::chrono_literals;
+
+// The test's environment with the given changes applied, as "NAME=value" texts.
+std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& changes)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry)
+        entries.emplace_back(*entry);
+    // Message boxes go to the error stream only: a dialog would wait for a click.
+    std::vector<EnvironmentChange> all{{"WIN32_NO_MESSAGE_BOX", "1"}};
+    all.insert(all.end(), changes.begin(), changes.end());
+    for (const auto& [name, value] : all)
+    {
+        const std::string prefix = name + "=";
+        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
+        if (value)
+            entries.push_back(prefix + *value);
+    }
+    return entries;
+}
+} // namespace
+
+Program::Program(const LaunchSettings& settings)
+{
+    const std::string path = settings.executable.string();
+    const std::string directory = settings.workingDirectory.string();
+    const std::string output = settings.outputFile.string();
+    std::vector<std::string> environment = ChildEnvironment(settings.environment);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    if (!output.empty())
+    {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    }
+    startError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    if (startError != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    started = Clock::now();
+}
+
+Program::~Program()
+{
+    if (pid > 0 && !exitStatus)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::optional<int> Program::WaitForExit(std::chrono::seconds limit)
+{
+    const auto until = Clock::now() + limit;
+    while (!exitStatus && pid > 0)
+    {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+        {
+            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ended = Clock::now();
+        }
+        else if (Clock::now() >= until)
+        {
+            break;
+        }
+        else
+        {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    return exitStatus;
+}
+
+TestDisplay::TestDisplay() : display(XOpenDisplay(nullptr)) {}
+
+TestDisplay::~TestDisplay()
+{
+    if (display)
+        XCloseDisplay(display);
+}
+
+Window TestDisplay::FindWindow(const char* caption, std::chrono::seconds limit, pid_t owner)
+{
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until)
+    {
+        if (Window window = Search(DefaultRootWindow(display), caption, owner))
+            return window;
+        std::this_thread::sleep_for(100ms);
+    }
+    return 0;
+}
+
+XWindowAttributes TestDisplay::Attributes(Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return attributes;
+}
+
+void TestDisplay::RequestClose(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+// The process id a window's owner published in _NET_WM_PID, 0 when it published none.
+pid_t TestDisplay::OwnerOf(Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    pid_t owner = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data)
+    {
+        if (format == 32 && count == 1)
+            owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return owner;
+}
+
+Window TestDisplay::Search(Window parent, const char* caption, pid_t owner)
+{
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name)
+        {
+            if (std::strcmp(name, caption) == 0 && Attributes(children[i]).map_state == IsViewable &&
+                (owner == 0 || OwnerOf(children[i]) == owner))
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = Search(children[i], caption, owner);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::optional<std::string> FindCrashReport(const std::string& output)
+{
+    constexpr std::array<std::string_view, 6> kMarks{
+        "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+        "terminate called",        "Segmentation fault",   "Aborted"};
+    for (std::string_view mark : kMarks)
+    {
+        if (const size_t at = output.find(mark); at != std::string::npos)
+            return output.substr(at, 400);
+    }
+    return std::nullopt;
+}
+} // namespace e2e

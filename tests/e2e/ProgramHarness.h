@@ -1,0 +1,94 @@
+// Runs the real program as a child process and watches it from outside: its window on the
+// test display, how long it runs, its exit code and what it writes to its error stream.
+
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e
+{
+using Clock = std::chrono::steady_clock;
+
+// The caption of the program's main window.
+inline constexpr const char* kCaption = "MyTestWindowsClass";
+
+// One environment change for the child: a value to set, or none to remove the variable.
+using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
+
+struct LaunchSettings
+{
+    std::filesystem::path executable = std::filesystem::path(ENGINE_RUN_DIR) / "kelvane";
+    // Started from a directory other than its own: the program must find its files itself.
+    std::filesystem::path workingDirectory = ENGINE_TEST_OUTPUT_DIR;
+    std::vector<EnvironmentChange> environment;
+    // Output and error streams go to this file; empty keeps the test's own streams.
+    std::filesystem::path outputFile;
+};
+
+class Program
+{
+public:
+    explicit Program(const LaunchSettings& settings = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return pid > 0; }
+    // Why the program could not be started (an errno value), 0 when it was.
+    int StartError() const { return startError; }
+    pid_t Id() const { return pid; }
+
+    // The exit status once the program has ended within the time limit; a program ended
+    // by a signal reports 128 plus the signal number, as a shell does.
+    std::optional<int> WaitForExit(std::chrono::seconds limit);
+    bool Running() { return !WaitForExit(std::chrono::seconds(0)); }
+    double SecondsRun() const { return std::chrono::duration<double>(ended - started).count(); }
+
+private:
+    pid_t pid = -1;
+    int startError = 0;
+    Clock::time_point started;
+    Clock::time_point ended;
+    std::optional<int> exitStatus;
+};
+
+// The test's own connection to the display the program draws on.
+class TestDisplay
+{
+public:
+    TestDisplay();
+    ~TestDisplay();
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool Open() const { return display != nullptr; }
+
+    // A visible top-level window with this caption; with an owner process id, only a window
+    // of that process counts (other tests may show programs on the same display).
+    Window FindWindow(const char* caption, std::chrono::seconds limit, pid_t owner = 0);
+    XWindowAttributes Attributes(Window window);
+    // What a window manager sends when the user closes a window.
+    void RequestClose(Window window);
+
+private:
+    Window Search(Window parent, const char* caption, pid_t owner);
+    pid_t OwnerOf(Window window);
+
+    ::Display* display;
+};
+
+// The whole text of a file, empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path);
+
+// A sanitizer report, an uncaught exception or an abort found in a program's output.
+std::optional<std::string> FindCrashReport(const std::string& output);
+} // namespace e2e
