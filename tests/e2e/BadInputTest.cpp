@@ -59,6 +59,23 @@ std::function<void(const fs::path&)> Remove(const char* file)
     return [=](const fs::path& run) { fs::remove(run / file); };
 }
 
+// A model gone or spoiled, with its cache gone too so that the model itself is read.
+std::function<void(const fs::path&)> RemoveModel(const char* model)
+{
+    return [=](const fs::path& run) {
+        fs::remove(run / model);
+        fs::remove(fs::path(run / model).replace_extension("assbin"));
+    };
+}
+
+std::function<void(const fs::path&)> ReplaceModel(const char* model, std::string text)
+{
+    return [=](const fs::path& run) {
+        Write(run / model, text);
+        fs::remove(fs::path(run / model).replace_extension("assbin"));
+    };
+}
+
 std::function<void(const fs::path&)> Unchanged()
 {
     return [](const fs::path&) {};
@@ -80,7 +97,9 @@ std::string Garbage()
 }
 
 const char* const kMusic = "data/sound/349_604_2.8.0.3.mp3";
-const char* const kActor = "data/actors/hunter.xml";
+const char* const kActor = "data/actors/lamp.xml"; // the world's actor "Lamp"
+const char* const kStaticModel = "data/models/crate/crate.obj";
+const char* const kSkinnedModel = "data/models/figure/figure.gltf";
 
 const std::vector<BadInput>& Rows()
 {
@@ -112,7 +131,15 @@ const std::vector<BadInput>& Rows()
          Outcome::RunsUntilClosed},
         {"ActorValuesNotNumbers", Replace(kActor, "<Actor><TransformComponent><Position x=\"far\" y=\"\" z=\"1e999\"/>"
                                                   "<Rotation x=\"nan\"/><Scale x=\"-0\"/></TransformComponent></Actor>"),
+         {}, Outcome::RunsUntilClosed, 0, "skipped actor \"Lamp\""},
+        // Models: one that cannot be read leaves its actors without a mesh; a damaged cache is
+        // rebuilt from the model.
+        {"StaticModelMissing", RemoveModel(kStaticModel), {}, Outcome::RunsUntilClosed},
+        {"StaticModelCorrupt", ReplaceModel(kStaticModel, Garbage()), {}, Outcome::RunsUntilClosed},
+        {"SkinnedModelCorrupt", ReplaceModel(kSkinnedModel, "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{"),
          {}, Outcome::RunsUntilClosed},
+        {"ModelCacheCorrupt", Replace("data/models/crate/crate.assbin", "ASSIMP.binary-dump." + Garbage()), {},
+         Outcome::RunsUntilClosed},
         // Music and sound: the program runs silently.
         {"MusicMissing", Remove(kMusic), {}, Outcome::RunsUntilClosed},
         {"MusicCorrupt", Replace(kMusic, Garbage()), {}, Outcome::RunsUntilClosed},
@@ -200,7 +227,9 @@ TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
 
     const std::string output = e2e::ReadText(settings.outputFile);
     if (row.message)
+    {
         EXPECT_NE(output.find(row.message), std::string::npos) << "output:\n" << output;
+    }
     const std::optional<std::string> crash = e2e::FindCrashReport(output);
     EXPECT_FALSE(crash.has_value()) << *crash;
 }
