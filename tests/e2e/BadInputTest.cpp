@@ -140,6 +140,13 @@ const std::vector<BadInput>& Rows()
          {}, Outcome::RunsUntilClosed},
         {"ModelCacheCorrupt", Replace("data/models/crate/crate.assbin", "ASSIMP.binary-dump." + Garbage()), {},
          Outcome::RunsUntilClosed},
+        // Textures and shaders the models need.
+        {"TextureCorrupt", Replace("data/textures/crate.dds", Garbage()), {}, Outcome::RunsUntilClosed, 0,
+         "the model \"data/models/crate/crate.obj\" could not be loaded"},
+        {"TextureTruncated", Replace("data/textures/orb.png", "\x89PNG\r\n\x1a\n"), {}, Outcome::RunsUntilClosed},
+        // A shader the program cannot read stops the start with the system's message.
+        {"MipShaderMissing", Remove("GenerateMips_CS.cso"), {}, Outcome::EndsByItself, kStartFailed,
+         "The system cannot find the file specified."},
         // Music and sound: the program runs silently.
         {"MusicMissing", Remove(kMusic), {}, Outcome::RunsUntilClosed},
         {"MusicCorrupt", Replace(kMusic, Garbage()), {}, Outcome::RunsUntilClosed},
