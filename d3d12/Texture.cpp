@@ -168,6 +168,7 @@ void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t de
     if (!texture) return;
     const ComPtr<ID3D12Resource> d3d12Resource = texture->GetD3D12Resource();
     if (d3d12Resource) WaitForPendingMips(d3d12Resource.Get());
+    // Textures are sampled by pixel shaders only.
     SetShaderResourceView(rootParameterIndex, descriptorOffset, d3d12Resource, texture->GetShaderResourceView(),
-                          D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE | D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+                          D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }

@@ -79,7 +79,9 @@ HumanView::HumanView(std::shared_ptr<IRenderer> viewRenderer, IEngineLogic* game
     if (debugUI)
         CreateDebugMenus();
     SubscribeHandlers();
-    scene = std::make_shared<ScreenElementScene>();
+    scene = std::make_shared<ScreenElementScene>(renderer);
+    // The scene pass draws what this view's camera sees.
+    scene->SetCameraSource([this] { return GetCamera(); });
     if (renderer)
     {
         if (const std::shared_ptr<WindowSurface> window = renderer->GetWindow())

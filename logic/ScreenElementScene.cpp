@@ -2,11 +2,22 @@
 
 #include "events/Events.h"
 #include "events/IEventManager.h"
+#include "render/D3DRenderer12.h"
+#include "render/SceneRenderPass.h"
+#include "scene/CameraNode.h"
 #include "scene/MeshManager.h"
 #include "scene/QualifierNode.h"
+#include "scene/ShadowManager.h"
 
-ScreenElementScene::ScreenElementScene()
+ScreenElementScene::ScreenElementScene(std::shared_ptr<IRenderer> sceneRenderer)
+    : renderer(std::move(sceneRenderer))
 {
+    if (auto* d3dRenderer = dynamic_cast<D3DRenderer12*>(renderer.get()); d3dRenderer && d3dRenderer->GetDevice())
+    {
+        renderPass = std::make_unique<SceneRenderPass>(d3dRenderer->GetDevice(), d3dRenderer->GetWidth(),
+                                                       d3dRenderer->GetHeight(), d3dRenderer->GetBackBufferFormat());
+        shadowManager->SetDevice(d3dRenderer->GetDevice());
+    }
     if (IEventManager* events = IEventManager::Get())
         listening = events->AddListener(MakeDelegate(this, &ScreenElementScene::ModifiedSceneComponentDelegate),
                                         EvtData_Modified_Scene_Component::sk_EventType);
@@ -43,8 +54,11 @@ void ScreenElementScene::OnUpdate(const GameTimerDelta&)
 
 void ScreenElementScene::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandList> commandList)
 {
-    if (renderPass)
-        renderPass->Render(*this, timing, commandList);
+    const std::shared_ptr<BasicCameraNode> camera = cameraSource ? cameraSource() : nullptr;
+    if (!renderPass || !camera || !commandList)
+        return;
+    renderPass->Render(*this, camera, renderer->GetBackgroundColor(), renderer->GetRenderTarget(), timing,
+                       *commandList);
 }
 
 namespace

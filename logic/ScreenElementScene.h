@@ -1,35 +1,35 @@
 #pragma once
 // The screen element that owns the scene graph: forwards restore, release and update to the
 // scene's root, keeps the instance records of instanced nodes current when their component
-// reports a move, and renders the scene through its render pass.
+// reports a move, and renders the scene each frame through its render pass (the render
+// resources are made with the element when the renderer is the Direct3D 12 one).
 
 #include "events/IEventData.h"
 #include "logic/IScreenElement.h"
 #include "scene/Scene.h"
 
+#include <functional>
 #include <memory>
 
-class ScreenElementScene;
-
-// What draws the scene each frame (shadow map, lit pass, copy into the renderer's target).
-class ISceneRenderPass
-{
-public:
-    virtual ~ISceneRenderPass() = default;
-    virtual void Render(ScreenElementScene& scene, const GameTimerDelta& timing,
-                        const std::shared_ptr<CommandList>& commandList) = 0;
-};
+class BasicCameraNode;
+class IRenderer;
+class SceneRenderPass;
 
 class ScreenElementScene : public IScreenElement, public Scene
 {
 public:
-    // Listens for EvtData_Modified_Scene_Component on the process-wide event manager.
-    ScreenElementScene();
+    // Where the pass takes its camera from each frame: the camera of the view that owns it.
+    using CameraSource = std::function<std::shared_ptr<BasicCameraNode>()>;
+
+    // Listens for EvtData_Modified_Scene_Component on the process-wide event manager. With a
+    // Direct3D 12 renderer the scene's targets and effects are created on its device.
+    explicit ScreenElementScene(std::shared_ptr<IRenderer> renderer = nullptr);
     ~ScreenElementScene() override;
 
     HRESULT OnRestore() override;
     HRESULT OnLostDevice() override;
-    // Runs the render pass, when one is installed.
+    // Runs the render pass; without a camera (or a renderer) nothing is drawn and the
+    // renderer's cleared background shows.
     void OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandList> commandList) override;
     void OnUpdate(const GameTimerDelta& timing) override;
     int32_t GetZOrder() const override { return 0; }
@@ -41,8 +41,8 @@ public:
     // Attaches a node through the scene.
     bool AddChild(std::shared_ptr<SceneNode> node) { return Scene::AddChild(std::move(node)); }
 
-    void SetRenderPass(std::shared_ptr<ISceneRenderPass> pass) { renderPass = std::move(pass); }
-    const std::shared_ptr<ISceneRenderPass>& GetRenderPass() const { return renderPass; }
+    void SetCameraSource(CameraSource source) { cameraSource = std::move(source); }
+    const std::unique_ptr<SceneRenderPass>& GetRenderPass() const { return renderPass; }
 
     // Refreshes the instance records of the instanced nodes in the event's subtree.
     void ModifiedSceneComponentDelegate(IEventDataPtr event);
@@ -50,5 +50,7 @@ public:
 private:
     bool visible = true;
     bool listening = false;
-    std::shared_ptr<ISceneRenderPass> renderPass;
+    std::shared_ptr<IRenderer> renderer;
+    std::unique_ptr<SceneRenderPass> renderPass;
+    CameraSource cameraSource;
 };

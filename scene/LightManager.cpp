@@ -43,15 +43,15 @@ void LightManager::Register(const std::shared_ptr<LightNode>& light)
     switch (properties.type)
     {
     case LightType_Directional:
-        indices[light] = static_cast<uint32_t>(directionalLights.size());
+        indices[light] = {LightType_Directional, static_cast<uint32_t>(directionalLights.size())};
         directionalLights.push_back(MakeDirectionalLightRecord(light->GetToRoot(), properties, identity));
         break;
     case LightType_Point:
-        indices[light] = static_cast<uint32_t>(pointLights.size());
+        indices[light] = {LightType_Point, static_cast<uint32_t>(pointLights.size())};
         pointLights.push_back(MakePointLightRecord(light->GetToRoot(), properties, identity));
         break;
     case LightType_Spot:
-        indices[light] = static_cast<uint32_t>(spotLights.size());
+        indices[light] = {LightType_Spot, static_cast<uint32_t>(spotLights.size())};
         spotLights.push_back(light->GetSpotLightRecord(identity));
         break;
     default:
@@ -63,22 +63,27 @@ void LightManager::Unregister(const std::shared_ptr<LightNode>& light)
 {
     if (!lights.count(light))
         return;
-    const int32_t type = light->GetLightProps().type;
     auto entry = indices.find(light);
     if (entry != indices.end())
     {
-        const uint32_t index = entry->second;
-        if (type == LightType_Directional)
-            EraseRecord(directionalLights, index);
-        else if (type == LightType_Point)
-            EraseRecord(pointLights, index);
-        else if (type == LightType_Spot)
-            EraseRecord(spotLights, index);
-        indices.erase(entry);
-        for (auto& [other, otherIndex] : indices)
+        const Slot removed = entry->second;
+        switch (removed.kind)
         {
-            if (other->GetLightProps().type == type && otherIndex > index)
-                --otherIndex;
+        case LightType_Directional:
+            EraseRecord(directionalLights, removed.index);
+            break;
+        case LightType_Point:
+            EraseRecord(pointLights, removed.index);
+            break;
+        case LightType_Spot:
+            EraseRecord(spotLights, removed.index);
+            break;
+        }
+        indices.erase(entry);
+        for (auto& [other, slot] : indices)
+        {
+            if (slot.kind == removed.kind && slot.index > removed.index)
+                --slot.index;
         }
     }
     lights.erase(light);
@@ -86,24 +91,19 @@ void LightManager::Unregister(const std::shared_ptr<LightNode>& light)
 
 void LightManager::Update(FXMMATRIX view)
 {
-    for (const auto& light : lights)
+    for (const auto& [light, slot] : indices)
     {
-        auto entry = indices.find(light);
-        if (entry == indices.end())
-            continue;
         const LightProps& properties = light->GetLightProps();
-        switch (properties.type)
+        switch (slot.kind)
         {
         case LightType_Directional:
-            directionalLights[entry->second] = MakeDirectionalLightRecord(light->GetToRoot(), properties, view);
+            directionalLights[slot.index] = MakeDirectionalLightRecord(light->GetToRoot(), properties, view);
             break;
         case LightType_Point:
-            pointLights[entry->second] = MakePointLightRecord(light->GetToRoot(), properties, view);
+            pointLights[slot.index] = MakePointLightRecord(light->GetToRoot(), properties, view);
             break;
         case LightType_Spot:
-            spotLights[entry->second] = light->GetSpotLightRecord(view);
-            break;
-        default:
+            spotLights[slot.index] = MakeSpotLightRecord(light->GetToRoot(), properties, view);
             break;
         }
     }
@@ -112,5 +112,5 @@ void LightManager::Update(FXMMATRIX view)
 int64_t LightManager::IndexOf(const std::shared_ptr<LightNode>& light) const
 {
     auto entry = indices.find(light);
-    return entry == indices.end() ? -1 : static_cast<int64_t>(entry->second);
+    return entry == indices.end() ? -1 : static_cast<int64_t>(entry->second.index);
 }

@@ -34,7 +34,14 @@ private:
     void Unregister(const std::shared_ptr<LightNode>& light);
 
     std::unordered_set<std::shared_ptr<LightNode>> lights;
-    std::unordered_map<std::shared_ptr<LightNode>, uint32_t> indices;
+    // The kind is the light's type when it was registered: a later edit of the type cannot
+    // make removal or Update touch another kind's array.
+    struct Slot
+    {
+        LightType kind;
+        uint32_t index;
+    };
+    std::unordered_map<std::shared_ptr<LightNode>, Slot> indices;
     std::vector<DirectionalLightRecord> directionalLights;
     std::vector<PointLightRecord> pointLights;
     std::vector<SpotLightRecord> spotLights;

@@ -54,6 +54,8 @@ void Scene::UnregisterNode(const std::shared_ptr<SceneNode>& node)
         return;
     if (std::dynamic_pointer_cast<LightNode>(node))
         lightManager->RemoveLight(node);
+    else if (std::dynamic_pointer_cast<ShadowCameraNode>(node))
+        shadowManager->RemoveShadowCamera(node); // a withdrawn camera must not keep rendering the map
     else if (std::dynamic_pointer_cast<MeshNode>(node))
         meshManager->RemoveNode(node);
     else if (std::dynamic_pointer_cast<AnimatedMeshNode>(node))

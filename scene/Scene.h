@@ -27,7 +27,7 @@ public:
     // node for its Group id. False for null.
     bool AddChild(std::shared_ptr<SceneNode> node);
     void RegisterNode(const std::shared_ptr<SceneNode>& node);
-    // Lights and meshes leave their managers; shadow cameras stay registered.
+    // Lights, shadow cameras and meshes leave their managers.
     void UnregisterNode(const std::shared_ptr<SceneNode>& node);
 
     const std::shared_ptr<QualifierNode>& GetRoot() const { return root; }
@@ -35,6 +35,11 @@ public:
     ShadowManager& GetShadowManager() const { return *shadowManager; }
     MeshManager& GetMeshManager() const { return *meshManager; }
     SkinnedMeshManager& GetSkinnedMeshManager() const { return *skinnedMeshManager; }
+    // The managers as shared pointers, for the effects that keep them.
+    const std::shared_ptr<LightManager>& GetLightManagerPtr() const { return lightManager; }
+    const std::shared_ptr<ShadowManager>& GetShadowManagerPtr() const { return shadowManager; }
+    const std::shared_ptr<MeshManager>& GetMeshManagerPtr() const { return meshManager; }
+    const std::shared_ptr<SkinnedMeshManager>& GetSkinnedMeshManagerPtr() const { return skinnedMeshManager; }
 
     const DirectX::XMFLOAT4& GetFogColor() const { return FogColor; }
     void SetFogColor(const DirectX::XMFLOAT4& color) { FogColor = color; }

@@ -62,7 +62,7 @@ TEST(SceneTest, AttachedNodesAreRegisteredByKindAndUnregisteredWithoutDetaching)
     EXPECT_FALSE(scene.GetLightManager().Contains(light));
     EXPECT_TRUE(scene.GetLightManager().GetPointLights().empty());
     EXPECT_TRUE(scene.GetMeshManager().GetGroups().at("rock").empty());
-    EXPECT_EQ(scene.GetShadowManager().GetFirstCamera(), shadow) << "shadow cameras stay registered";
+    EXPECT_EQ(scene.GetShadowManager().GetFirstCamera(), nullptr) << "a withdrawn shadow camera leaves the manager";
     EXPECT_EQ(base->GetParent(), scene.GetRoot()->GetGroupNode(0)) << "unregistering does not detach";
 }
 
@@ -110,6 +110,48 @@ TEST(LightManagerTest, RecordsStayDenseAndInRegistrationOrder)
     EXPECT_FLOAT_EQ(lights.GetSpotLights()[0].PositionVS.y, 1.0f);
 }
 
+TEST(LightManagerTest, KindIsTheOneRegistered)
+{
+    LightManager lights;
+    auto directional = Light(LightType_Directional);
+    auto point = Light(LightType_Point);
+    lights.AddLight(directional);
+    lights.AddLight(point);
+    // A later edit of the type (the menus can write it) must not move the light between arrays.
+    directional->GetLightProps().type = LightType_Spot;
+    lights.Update(XMMatrixIdentity());
+    EXPECT_EQ(lights.GetDirectionalLights().size(), 1u);
+    EXPECT_TRUE(lights.GetSpotLights().empty());
+    lights.RemoveLight(directional);
+    EXPECT_TRUE(lights.GetDirectionalLights().empty());
+    EXPECT_EQ(lights.GetPointLights().size(), 1u);
+    EXPECT_EQ(lights.IndexOf(point), 0);
+}
+
+TEST(ShadowManagerTest, FirstRegisteredRendersAndWithdrawnCamerasLeave)
+{
+    ShadowManager shadows;
+    auto target = std::make_shared<SceneNode>("target");
+    ShadowProps small;
+    small.width = small.height = 256;
+    ShadowProps huge;
+    huge.width = 1 << 20;
+    huge.height = -5;
+    // Names sort the other way round: the first registered still comes first.
+    auto zulu = std::make_shared<ShadowCameraNode>("zulu", XMMatrixIdentity(), target, small);
+    auto alpha = std::make_shared<ShadowCameraNode>("alpha", XMMatrixIdentity(), target, huge);
+    shadows.AddShadowCamera(zulu);
+    shadows.AddShadowCamera(alpha);
+    EXPECT_EQ(shadows.GetFirstCamera(), zulu);
+    EXPECT_EQ(shadows.GetMapWidth(), 256u);
+
+    shadows.RemoveShadowCamera(target); // not registered
+    shadows.RemoveShadowCamera(zulu);
+    EXPECT_EQ(shadows.GetFirstCamera(), alpha);
+    EXPECT_EQ(shadows.GetMapWidth(), 16384u) << "clamped to the largest texture side";
+    EXPECT_EQ(shadows.GetMapHeight(), 1u) << "at least one texel";
+}
+
 TEST(ShadowManagerTest, CamerasByNameSetTheMapSize)
 {
     ShadowManager shadows;
@@ -124,7 +166,7 @@ TEST(ShadowManagerTest, CamerasByNameSetTheMapSize)
     EXPECT_TRUE(shadows.GetCameras().empty());
 
     shadows.AddShadowCamera(first);
-    EXPECT_EQ(shadows.GetMapWidth(), 512);
+    EXPECT_EQ(shadows.GetMapWidth(), 512u);
     EXPECT_FLOAT_EQ(shadows.GetViewport().Width, 512.0f);
     EXPECT_FLOAT_EQ(shadows.GetViewport().MaxDepth, 1.0f);
     EXPECT_EQ(shadows.GetScissorRect().right, 0x7FFFFFFF);
@@ -132,7 +174,7 @@ TEST(ShadowManagerTest, CamerasByNameSetTheMapSize)
     shadows.AddShadowCamera(replacement);
     EXPECT_EQ(shadows.GetCameras().size(), 1u);
     EXPECT_EQ(shadows.GetFirstCamera(), replacement);
-    EXPECT_EQ(shadows.GetMapHeight(), 2048);
+    EXPECT_EQ(shadows.GetMapHeight(), 2048u);
 }
 
 TEST(MeshManagerTest, NodesOfOneNameShareAGroupWithParallelRecords)

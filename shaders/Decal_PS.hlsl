@@ -1,0 +1,8 @@
+// Lit decals: cut out where the diffuse texture is mostly transparent; both faces are lit.
+#include "Lighting.hlsli"
+
+float4 main(PixelInput input, bool frontFace : SV_IsFrontFace) : SV_Target
+{
+    clip(Albedo(input.TexCoord).a - 0.5f);
+    return ShadePixel(input, frontFace);
+}
