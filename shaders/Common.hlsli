@@ -86,10 +86,13 @@ struct InstanceData
     row_major float4x4 Unused;       // identity
 };
 
+// Scalar padding: a uint3 member would be aligned to 16 bytes and double the stride.
 struct InstanceIndex
 {
     uint Index;
-    uint3 Padding;
+    uint Padding0;
+    uint Padding1;
+    uint Padding2;
 };
 
 #endif

@@ -17,7 +17,9 @@ cbuffer MaterialCB : register(b0, space1)
     float MaterialIndexOfRefraction;
     float MaterialBumpIntensity;
     uint TextureFlags;
-    uint3 MaterialPadding;
+    uint MaterialPadding0;
+    uint MaterialPadding1;
+    uint MaterialPadding2;
 };
 
 cbuffer LightPropertiesCB : register(b1)

@@ -1,0 +1,104 @@
+#pragma once
+// Small scenes for the rendering tests: meshes built in code (boxes, quads, a two-bone strip),
+// a scene with its own render pass and output targets, one frame rendered on the stand-in and
+// the output read back as RGBA bytes. A failing check saves the frame as a PPM image.
+
+#include "../d3d12/FrameworkTestDevice.h"
+
+#include "assets/Material.h"
+#include "assets/Mesh.h"
+#include "assets/MeshVertex.h"
+#include "d3d12/RenderTarget.h"
+#include "events/GameTimerDelta.h"
+#include "render/SceneRenderPass.h"
+#include "scene/CameraNode.h"
+#include "scene/LightNode.h"
+#include "scene/MeshNode.h"
+#include "scene/Scene.h"
+#include "scene/ShadowCameraNode.h"
+
+#include <DirectXMath.h>
+
+class MeshManager;
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Rgb
+{
+    int r = 0, g = 0, b = 0;
+    int Luminance() const { return (r * 30 + g * 59 + b * 11) / 100; }
+};
+
+struct Frame
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    Rgb At(int x, int y) const;
+    Rgb At(DirectX::XMINT2 point) const { return At(point.x, point.y); }
+    // Writes ENGINE_TEST_OUTPUT_DIR/<name>.ppm and returns its path.
+    std::string Save(const std::string& name) const;
+};
+
+// A vertex list and 32-bit indices of a mesh before upload.
+struct MeshData
+{
+    std::vector<MeshVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+// An axis-aligned box of half extents `half` around `centre`, faces wound clockwise seen from
+// outside, with tangent-space frames and texture coordinates 0..1 per face.
+MeshData BoxData(DirectX::XMFLOAT3 centre, DirectX::XMFLOAT3 half);
+// One face of such a box: the square of half side `half` around `centre` facing `normal`.
+void AppendFace(MeshData& data, DirectX::XMFLOAT3 centre, DirectX::XMFLOAT3 normal, float half);
+
+std::shared_ptr<Material> ColorMaterial(DirectX::XMFLOAT3 color);
+
+// Row 3 = position, row 2 = direction (the node's +Z), as lights and cameras look.
+DirectX::XMMATRIX Orient(DirectX::XMFLOAT3 position, DirectX::XMFLOAT3 direction);
+
+// Puts the records of groups that have none on the GPU yet into instance buffers and views.
+void UploadInstances(MeshManager& registry, Device& device, CommandList& list);
+
+class SceneRenderTest : public FrameworkTest
+{
+protected:
+    static constexpr uint32_t Width = 128;
+    static constexpr uint32_t Height = 96;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<Device> SharedDevice();
+    // A mesh uploaded on the frame's command list.
+    std::shared_ptr<Mesh> Upload(const MeshData& data, std::shared_ptr<Material> material);
+    std::shared_ptr<MeshNode> AddMeshNode(const std::string& name, const std::shared_ptr<Mesh>& mesh,
+                                          DirectX::FXMMATRIX toParent, bool instanced = false);
+    std::shared_ptr<LightNode> AddLight(int32_t type, DirectX::FXMMATRIX toParent, DirectX::XMFLOAT3 color,
+                                        DirectX::XMFLOAT3 ambient = {0, 0, 0}, DirectX::XMFLOAT3 attenuation = {1, 0, 0},
+                                        float spot = 0.0f);
+    // A shadow camera along `direction` fitted to the scene's group 0 (call after the meshes).
+    std::shared_ptr<ShadowCameraNode> AddShadowCamera(DirectX::XMFLOAT3 direction, int32_t mapSize = 512);
+    void LookAt(DirectX::XMFLOAT3 eye, DirectX::XMFLOAT3 target, DirectX::XMFLOAT3 up = {0, 1, 0});
+    // Where a root-space point lands in the frame.
+    DirectX::XMINT2 Project(DirectX::XMFLOAT3 point) const;
+    // Uploads the records of instanced groups the registry has not put on the GPU itself.
+    void UploadInstanceGroups();
+    // Records the pass into the frame's list (plus anything recorded before), runs it and
+    // reads the output back. The next Render starts a new list.
+    Frame Render(int64_t totalTime = 0);
+
+    Scene scene;
+    std::unique_ptr<SceneRenderPass> pass;
+    std::shared_ptr<BasicCameraNode> camera;
+    std::array<float, 4> background{0.1f, 0.2f, 0.4f, 1.0f};
+    RenderTarget output;
+    std::shared_ptr<CommandList> list;
+};
+
+// Fails with the saved frame's path when the condition does not hold.
+#define EXPECT_PIXELS(condition, frame, name)                                                                      \
+    EXPECT_TRUE(condition) << "frame saved as " << (frame).Save(name)

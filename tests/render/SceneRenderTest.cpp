@@ -1,0 +1,249 @@
+// Small scenes rendered through the real effects and the scene pass on the stand-in, checked
+// the way a person looks at them: which face is brighter, where light reaches, what the fog
+// hides, where shadows fall, what moves.
+
+#include "SceneRenderSupport.h"
+
+#include "d3d12/CommandList.h"
+#include "d3d12/Texture.h"
+#include "scene/MeshManager.h"
+
+#include <d3dx12.h>
+
+#include <algorithm>
+
+using namespace DirectX;
+
+namespace
+{
+constexpr XMFLOAT3 White{1, 1, 1};
+
+bool Near(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+Rgb Bytes(const std::array<float, 4>& color)
+{
+    return {int(color[0] * 255 + 0.5f), int(color[1] * 255 + 0.5f), int(color[2] * 255 + 0.5f)};
+}
+
+TEST_F(SceneRenderTest, CubeFacesAreOrderedByTheLightAndTheBackgroundFillsTheRest)
+{
+    AddMeshNode("cube", Upload(BoxData({0, 0, 0}, {1, 1, 1}), ColorMaterial(White)), XMMatrixIdentity());
+    // Light arriving from above, a little from the front and the right: top, then front, then right.
+    AddLight(LightType_Directional, Orient({0, 5, 0}, {-0.3f, -1.0f, 0.5f}), White, {0.05f, 0.05f, 0.05f});
+    LookAt({3, 3, -4}, {0, 0, 0});
+    const Frame frame = Render();
+
+    const int top = frame.At(Project({0, 1, 0})).Luminance();
+    const int front = frame.At(Project({0, 0, -1})).Luminance();
+    const int right = frame.At(Project({1, 0, 0})).Luminance();
+    EXPECT_PIXELS(top > front + 15 && front > right + 15, frame, "cube_faces")
+        << "top " << top << ", front " << front << ", right " << right;
+    EXPECT_PIXELS(Near(frame.At(2, 2), Bytes(background), 1) && Near(frame.At(Width - 3, Height - 3), Bytes(background), 1),
+                  frame, "cube_background");
+}
+
+TEST_F(SceneRenderTest, PointAndSpotLightsLightOnlyWhatTheyReach)
+{
+    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {10, 0.05f, 10}), ColorMaterial(White)), XMMatrixIdentity());
+    AddLight(LightType_Point, XMMatrixTranslation(-4, 1, 0), White, {0, 0, 0}, {1, 0, 1});
+    AddLight(LightType_Spot, Orient({4, 3, 0}, {0, -1, 0}), White, {0, 0, 0}, {1, 0, 0}, 0.3f);
+    LookAt({0, 14, -0.01f}, {0, 0, 0}, {0, 0, 1});
+    const Frame frame = Render();
+
+    const int underPoint = frame.At(Project({-4, 0, 0})).Luminance();
+    const int farFromPoint = frame.At(Project({-4, 0, -6})).Luminance();
+    const int spotCentre = frame.At(Project({4, 0, 0})).Luminance();
+    const int besideSpot = frame.At(Project({4, 0, 2.5f})).Luminance();
+    const int between = frame.At(Project({0.5f, 0, 4})).Luminance();
+    EXPECT_PIXELS(underPoint > 150 && farFromPoint < 60, frame, "point_reach")
+        << "under the point light " << underPoint << ", far from it " << farFromPoint;
+    EXPECT_PIXELS(spotCentre > 150 && besideSpot < 60, frame, "spot_reach")
+        << "spot centre " << spotCentre << ", outside the cone " << besideSpot;
+    EXPECT_PIXELS(between < 60, frame, "unlit_between") << between;
+}
+
+TEST_F(SceneRenderTest, FarObjectsFadeToTheFogColour)
+{
+    const auto box = Upload(BoxData({0, 0, 0}, {1, 1, 1}), ColorMaterial({0.2f, 0.9f, 0.2f}));
+    AddMeshNode("near", box, XMMatrixTranslation(-1.5f, 0, 4));
+    AddMeshNode("far", box, XMMatrixTranslation(8, 0, 40));
+    AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.2f, 0.2f, 0.2f});
+    LookAt({0, 0, 0}, {0, 0, 1});
+    scene.SetFogColor({0.8f, 0.3f, 0.3f, 1.0f});
+    scene.SetFogStart(6.0f);
+    scene.SetFogRange(20.0f);
+    const Frame frame = Render();
+
+    const Rgb fog{204, 77, 77};
+    const Rgb farPixel = frame.At(Project({8, 0, 39}));
+    const Rgb nearPixel = frame.At(Project({-1.5f, 0, 3}));
+    EXPECT_PIXELS(Near(farPixel, fog, 3), frame, "fog_far") << farPixel.r << "," << farPixel.g << "," << farPixel.b;
+    EXPECT_PIXELS(nearPixel.g > nearPixel.r + 60, frame, "fog_near") << nearPixel.r << "," << nearPixel.g;
+}
+
+TEST_F(SceneRenderTest, ABoxShadowsTheGroundAndLitFacesShowNoStripes)
+{
+    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
+    AddMeshNode("box", Upload(BoxData({0, 1, 0}, {1, 1, 1}), ColorMaterial(White)), XMMatrixIdentity());
+    // The sun comes from the left and above: the shadow falls to the right of the box.
+    const XMFLOAT3 sun{1, -1, 0};
+    AddLight(LightType_Directional, Orient({0, 8, 0}, sun), White, {0.2f, 0.2f, 0.2f});
+    AddShadowCamera(sun, 1024);
+    LookAt({0, 9, -9}, {1, 0, 0});
+    const Frame frame = Render();
+
+    const int shadowed = frame.At(Project({2.0f, 0, 0})).Luminance();
+    const int beside = frame.At(Project({2.0f, 0, -3.0f})).Luminance();
+    EXPECT_PIXELS(shadowed + 60 < beside, frame, "shadow_under_box") << "shadow " << shadowed << ", lit " << beside;
+
+    // Lit surfaces facing the light at a slant are evenly lit: no acne stripes.
+    int lowest = 255, highest = 0;
+    for (float x = -5.0f; x <= -1.5f; x += 0.25f)
+    {
+        for (float z = -4.0f; z <= 4.0f; z += 0.5f)
+        {
+            const int value = frame.At(Project({x, 0, z})).Luminance();
+            lowest = std::min(lowest, value);
+            highest = std::max(highest, value);
+        }
+    }
+    EXPECT_PIXELS(highest - lowest <= 6, frame, "shadow_acne") << "lit ground from " << lowest << " to " << highest;
+    const int boxTop = frame.At(Project({-0.3f, 2, 0})).Luminance();
+    EXPECT_PIXELS(std::abs(boxTop - beside) <= 6, frame, "shadow_box_top") << "box top " << boxTop << ", ground " << beside;
+}
+
+TEST_F(SceneRenderTest, ATransparentMeshIsNotDrawnButCastsAShadow)
+{
+    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
+    auto glass = ColorMaterial({1, 0, 0});
+    MaterialProperties properties = glass->GetMaterialProperties();
+    properties.Opacity = 0.5f;
+    glass->SetMaterialProperties(properties);
+    AddMeshNode("glass", Upload(BoxData({0, 2, 0}, {1, 1, 1}), glass), XMMatrixIdentity());
+    const XMFLOAT3 sun{0, -1, 0.001f};
+    AddLight(LightType_Directional, Orient({0, 8, 0}, sun), White, {0.2f, 0.2f, 0.2f});
+    AddShadowCamera(sun, 512);
+    LookAt({0, 6, -8}, {0, 0, 0});
+    const Frame frame = Render();
+
+    const Rgb where = frame.At(Project({0, 2, -1}));
+    EXPECT_PIXELS(std::abs(where.r - where.g) < 10, frame, "transparent_absent") << "red " << where.r << " green " << where.g;
+    const int shadowed = frame.At(Project({0, 0, 0})).Luminance();
+    const int beside = frame.At(Project({3, 0, 0})).Luminance();
+    EXPECT_PIXELS(shadowed + 60 < beside, frame, "transparent_shadow") << shadowed << " vs " << beside;
+}
+
+// A 4 x 4 texture of one colour, in a format the shader reads unchanged.
+std::shared_ptr<Texture> SolidTexture(Device& device, CommandList& list, std::array<uint8_t, 4> texel)
+{
+    const auto desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1);
+    auto texture = device.CreateTexture(desc);
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.insert(pixels.end(), texel.begin(), texel.end());
+    D3D12_SUBRESOURCE_DATA data{pixels.data(), 16, 64};
+    list.CopyTextureSubresource(texture, 0, 1, &data);
+    return texture;
+}
+
+TEST_F(SceneRenderTest, ANormalMapChangesTheShadingOfAFlatQuad)
+{
+    // A quad facing the camera, lit from straight above it: flat it is dim; a normal map
+    // tilting the surface up (+Y in tangent space) brightens it, and the inverted-Y bit
+    // tilts it down instead.
+    MeshData quad;
+    AppendFace(quad, {0, 0, 0}, {0, 0, -1}, 1.0f);
+    AddLight(LightType_Directional, Orient({0, 5, 0}, {0, -1, 0.6f}), White, {0.05f, 0.05f, 0.05f});
+    LookAt({0, 0, -3}, {0, 0, 0});
+    auto plain = ColorMaterial(White);
+    auto mapped = ColorMaterial(White);
+    auto inverted = ColorMaterial(White);
+    const auto upward = SolidTexture(TestDevice(), *list, {128, 218, 218, 255}); // (0, 0.7, 0.7)
+    mapped->SetTexture(TextureType::Normal, upward);
+    inverted->SetTexture(TextureType::Normal, upward);
+    inverted->SetInvertNormalY(true);
+    const auto plainMesh = Upload(quad, plain);
+    const auto mappedMesh = Upload(quad, mapped);
+    const auto invertedMesh = Upload(quad, inverted);
+    auto node = AddMeshNode("quad", plainMesh, XMMatrixIdentity());
+    const int flat = Render().At(Project({0, 0, 0})).Luminance();
+
+    scene.UnregisterNode(node);
+    node->SetParent(nullptr);
+    AddMeshNode("mapped", mappedMesh, XMMatrixIdentity());
+    const Frame frame = Render();
+    const int tilted = frame.At(Project({0, 0, 0})).Luminance();
+    EXPECT_PIXELS(tilted > flat + 30, frame, "normal_map") << "flat " << flat << ", normal-mapped " << tilted;
+
+    AddMeshNode("inverted", invertedMesh, XMMatrixTranslation(0, 0, -0.01f));
+    const Frame invertedFrame = Render();
+    const int down = invertedFrame.At(Project({0, 0, 0})).Luminance();
+    EXPECT_PIXELS(down + 30 < flat, invertedFrame, "normal_map_inverted_y") << "flat " << flat << ", inverted " << down;
+}
+
+TEST_F(SceneRenderTest, InstancesBehindTheCameraAreCulledAndOnesAcrossTheSideAreDrawn)
+{
+    const auto box = Upload(BoxData({0, 0, 0}, {0.5f, 0.5f, 0.5f}), ColorMaterial({1, 0.8f, 0.2f}));
+    AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.2f, 0.2f, 0.2f});
+    LookAt({0, 0, 0}, {0, 0, 1});
+    AddMeshNode("crate", box, XMMatrixTranslation(0, 0, 5), true);
+    AddMeshNode("crate", box, XMMatrixTranslation(0, 0, -5), true);
+    // The frustum's right side at z = 4.5 lies near x = 2.48: this box reaches across it.
+    AddMeshNode("crate", box, XMMatrixTranslation(2.6f, 0, 5), true);
+    UploadInstanceGroups();
+    const Frame frame = Render();
+
+    const std::vector<VisibleInstance>& visible = scene.GetMeshManager().GetVisibleList("crate");
+    ASSERT_EQ(visible.size(), 2u);
+    EXPECT_EQ(visible[0].index, 0u);
+    EXPECT_EQ(visible[1].index, 2u);
+    const Rgb centre = frame.At(Project({0, 0, 4.5f}));
+    const Rgb edge = frame.At(Width - 3, Project({2.6f, 0, 4.5f}).y);
+    EXPECT_PIXELS(centre.r > 200 && centre.r > centre.b + 80, frame, "instanced_centre") << centre.r << "," << centre.b;
+    EXPECT_PIXELS(edge.r > 200 && edge.r > edge.b + 80, frame, "instanced_edge") << edge.r << "," << edge.b;
+}
+
+TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
+{
+    // A vertical strip: the lower half follows bone 0, the upper half bone 1 through the
+    // fourth influence (three stored weights of zero).
+    MeshData strip;
+    AppendFace(strip, {0, 0.5f, 0}, {0, 0, -1}, 0.5f);
+    AppendFace(strip, {0, 1.5f, 0}, {0, 0, -1}, 0.5f);
+    for (size_t i = 4; i < 8; ++i)
+    {
+        strip.vertices[i].weights = XMFLOAT3(0, 0, 0);
+        strip.vertices[i].boneIndices[3] = 1;
+    }
+    auto node = std::make_shared<AnimatedMeshNode>("strip", XMMatrixIdentity());
+    node->AddMesh(Upload(strip, ColorMaterial(White)));
+    auto bones = std::make_shared<AnimatedMeshNode::BoneMatrixList>(2);
+    XMStoreFloat4x4(&(*bones)[0], XMMatrixIdentity());
+    XMStoreFloat4x4(&(*bones)[1], XMMatrixIdentity());
+    node->SetBoneMatrices(bones);
+    scene.AddChild(node);
+    AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.1f, 0.1f, 0.1f});
+    LookAt({0, 1.5f, -5}, {0, 1.5f, 0});
+
+    const XMINT2 raised = Project({1.5f, 1.5f, 0});
+    const XMINT2 lower = Project({0, 0.5f, 0});
+    const Frame before = Render(0);
+    XMStoreFloat4x4(&(*bones)[1], XMMatrixTranslation(1.5f, 0, 0));
+    const Frame after = Render(500'000'000);
+    EXPECT_PIXELS(Near(before.At(raised), Bytes(background), 2), before, "skinned_before");
+    EXPECT_PIXELS(after.At(raised).Luminance() > 150, after, "skinned_after") << after.At(raised).Luminance();
+    EXPECT_PIXELS(Near(before.At(lower), after.At(lower), 2), after, "skinned_lower_half_stays");
+}
+
+TEST_F(SceneRenderTest, WithoutACameraThePassRecordsNothing)
+{
+    AddMeshNode("cube", Upload(BoxData({0, 0, 0}, {1, 1, 1}), ColorMaterial(White)), XMMatrixIdentity());
+    camera.reset();
+    const Frame frame = Render();
+    EXPECT_PIXELS(Near(frame.At(Width / 2, Height / 2), Rgb{0, 255, 0}, 0), frame, "no_camera")
+        << "the output keeps what it had";
+}
+} // namespace
