@@ -5,6 +5,7 @@
 #include "SceneRenderSupport.h"
 
 #include "d3d12/CommandList.h"
+#include "d3d12/ResourceStateTracker.h"
 #include "d3d12/Texture.h"
 #include "scene/MeshManager.h"
 
@@ -236,6 +237,31 @@ TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
     EXPECT_PIXELS(Near(before.At(raised), Bytes(background), 2), before, "skinned_before");
     EXPECT_PIXELS(after.At(raised).Luminance() > 150, after, "skinned_after") << after.At(raised).Luminance();
     EXPECT_PIXELS(Near(before.At(lower), after.At(lower), 2), after, "skinned_lower_half_stays");
+}
+
+TEST_F(SceneRenderTest, TheShadowTextureMatchesTheDepthMapItCopies)
+{
+    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
+    AddLight(LightType_Directional, Orient({0, 8, 0}, {0, -1, 0.2f}), White);
+    const auto shadowCamera = AddShadowCamera({0, -1, 0.2f}, 256);
+    // An edit of the size after registration (the node menu allows it) changes nothing.
+    shadowCamera->GetShadowProps().width = 1024;
+    Render();
+    ASSERT_NE(pass->GetShadowTexture(), nullptr);
+    EXPECT_EQ(pass->GetShadowTexture()->GetD3D12ResourceDesc().Width, 256u);
+    EXPECT_EQ(pass->GetShadowTexture()->GetD3D12ResourceDesc().Format, DXGI_FORMAT_R32_FLOAT);
+}
+
+TEST_F(SceneRenderTest, MaterialTexturesAreLeftReadyForPixelShaders)
+{
+    auto material = ColorMaterial(White);
+    const auto texture = SolidTexture(TestDevice(), *list, {255, 255, 255, 255});
+    material->SetTexture(TextureType::Diffuse, texture);
+    AddMeshNode("cube", Upload(BoxData({0, 0, 0}, {1, 1, 1}), material), XMMatrixIdentity());
+    Render();
+    const auto state = ResourceStateTracker::GetGlobalResourceState(texture->GetD3D12Resource().Get());
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->state, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
 }
 
 TEST_F(SceneRenderTest, WithoutACameraThePassRecordsNothing)

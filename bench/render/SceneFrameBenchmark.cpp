@@ -1,0 +1,93 @@
+// Frames of the demo world as the program draws them, at 800x600 in a window under X: the
+// engine loads main_menu.xml from the run directory on its first tick, then each iteration
+// runs one tick of the logic and one frame (scene pass with its shadow map, GUI, submit,
+// present). The CPU time of the frame is split into recording (the views fill the frame's
+// command list), submission (the list is executed) and presentation (present and the
+// frame-latency wait). Run with DISPLAY set.
+
+#include "app/WindowSurface.h"
+#include "app/WindowSurfaceConfig.h"
+#include "d3d12/CommandList.h"
+#include "d3d12/CommandQueue.h"
+#include "d3d12/Device.h"
+#include "events/EventManager.h"
+#include "events/Events.h"
+#include "logic/Engine.h"
+#include "logic/IEngineView.h"
+#include "render/IRenderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void BM_DemoSceneFrame(benchmark::State& state) {
+    std::filesystem::current_path(ENGINE_RUN_DIR);
+    EventManager eventManager{"Scene frame benchmark", true};
+    auto engine = std::make_shared<Engine>();
+    Engine::SetGlobal(engine);
+    ApplicationOptions options;
+    options.width = 800;
+    options.height = 600;
+    options.debugUI = false;
+    if (!engine->Initialize(MakeMainWindowConfig(HINSTANCE{}, options)) || !engine->GetRenderer()->GetDevice()) {
+        state.SkipWithError("no engine");
+        Engine::SetGlobal(nullptr);
+        return;
+    }
+    ShowWindow(engine->GetRenderer()->GetWindow()->GetHandle(), SW_SHOW);
+    CommandQueue& queue = engine->GetRenderer()->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+
+    const Clock::time_point start = Clock::now();
+    int64_t previous = 0;
+    const auto tick = [&] {
+        // Clock time drives the animations as in the program, wrapped before the run's end.
+        const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() %
+                            30'000'000'000;
+        eventManager.TriggerEvent(std::make_shared<EvtData_Update_Tick>(std::max<int64_t>(now - previous, 0), now));
+        previous = now;
+    };
+    // The world is loaded on the first tick and its scene nodes attached on the next.
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        engine->Render();
+    }
+
+    Clock::duration recording{}, submission{}, presentation{};
+    for (auto _ : state) {
+        tick();
+        const Clock::time_point begin = Clock::now();
+        std::shared_ptr<CommandList> commandList = queue.GetCommandList();
+        for (const std::shared_ptr<IEngineView>& view : engine->GetViews())
+            view->OnRender(GameTimerDelta{16'000'000, previous}, commandList);
+        const Clock::time_point recorded = Clock::now();
+        queue.ExecuteCommandList(commandList);
+        const Clock::time_point submitted = Clock::now();
+        engine->GetRenderer()->Present();
+        const Clock::time_point presented = Clock::now();
+        recording += recorded - begin;
+        submission += submitted - recorded;
+        presentation += presented - submitted;
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["record_ms"] = Milliseconds(recording) / frames;
+    state.counters["submit_ms"] = Milliseconds(submission) / frames;
+    state.counters["present_ms"] = Milliseconds(presentation) / frames;
+    queue.Flush();
+    engine->Shutdown();
+    Engine::SetGlobal(nullptr);
+}
+
+BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+
+} // namespace
