@@ -240,6 +240,7 @@ TEST(EffectConstantsTest, StaticAndSkinnedWorldDifferByATranspose)
 TEST_F(EffectLayoutTest, AnInstanceGroupRecordsOneInstancedDrawPerMesh)
 {
     MeshManager registry;
+    registry.SetDevice(SharedDevice());
     const auto mesh = Upload(BoxData({0, 0, 0}, {1, 1, 1}), ColorMaterial({1, 1, 1}));
     auto glass = ColorMaterial({1, 1, 1});
     MaterialProperties properties;
@@ -258,7 +259,6 @@ TEST_F(EffectLayoutTest, AnInstanceGroupRecordsOneInstancedDrawPerMesh)
     auto lonely = std::make_shared<MeshNode>("empty", XMMatrixIdentity());
     registry.AddNode(lonely);
     registry.RemoveNode(lonely);
-    UploadInstances(registry, TestDevice(), *list);
     registry.GetVisibleList("crate") = {VisibleInstance{0}, VisibleInstance{1}, VisibleInstance{2}};
 
     const std::vector<InstanceGroupDraw> lit = PlanInstanceDraws(registry, true);

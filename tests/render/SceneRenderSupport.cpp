@@ -5,7 +5,6 @@
 #include "d3d12/CommandList.h"
 #include "d3d12/CommandQueue.h"
 #include "d3d12/ShaderResourceView.h"
-#include "d3d12/StructuredBuffer.h"
 #include "d3d12/Texture.h"
 #include "d3d12/VertexBuffer.h"
 #include "scene/MeshManager.h"
@@ -107,6 +106,8 @@ void SceneRenderTest::SetUp()
     FrameworkTest::SetUp();
     pass = std::make_unique<SceneRenderPass>(SharedDevice(), Width, Height, DXGI_FORMAT_R8G8B8A8_UNORM);
     scene.GetShadowManager().SetDevice(SharedDevice());
+    scene.GetMeshManager().SetDevice(SharedDevice());
+    scene.GetSkinnedMeshManager().SetDevice(SharedDevice());
     const auto colorDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, Width, Height, 1, 1, 1, 0,
                                                         D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     const auto depthDesc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, Width, Height, 1, 1, 1, 0,
@@ -199,39 +200,6 @@ XMINT2 SceneRenderTest::Project(XMFLOAT3 point) const
     const XMVECTOR clip = XMVector3TransformCoord(XMLoadFloat3(&point), viewProjection);
     return {static_cast<int32_t>((XMVectorGetX(clip) * 0.5f + 0.5f) * Width),
             static_cast<int32_t>((0.5f - XMVectorGetY(clip) * 0.5f) * Height)};
-}
-
-namespace
-{
-template <class Registry>
-void UploadGroups(Registry& registry, Device& device, CommandList& list)
-{
-    for (const auto& [name, members] : registry.GetGroups())
-    {
-        if (registry.GetInstanceView(name) || members.empty())
-            continue;
-        const std::vector<InstanceRecord>& records = registry.GetRecords(name);
-        auto buffer = list.CopyStructuredBuffer(records.size(), records.data());
-        D3D12_SHADER_RESOURCE_VIEW_DESC desc{};
-        desc.Format = DXGI_FORMAT_UNKNOWN;
-        desc.ViewDimension = D3D12_SRV_DIMENSION_BUFFER;
-        desc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
-        desc.Buffer.NumElements = static_cast<UINT>(records.size());
-        desc.Buffer.StructureByteStride = sizeof(InstanceRecord);
-        registry.SetInstanceBuffer(name, buffer, device.CreateShaderResourceView(buffer, &desc));
-    }
-}
-} // namespace
-
-void UploadInstances(MeshManager& registry, Device& device, CommandList& list)
-{
-    UploadGroups(registry, device, list);
-}
-
-void SceneRenderTest::UploadInstanceGroups()
-{
-    UploadGroups(scene.GetMeshManager(), TestDevice(), *list);
-    UploadGroups(scene.GetSkinnedMeshManager(), TestDevice(), *list);
 }
 
 Frame SceneRenderTest::Render(int64_t totalTime)

@@ -19,7 +19,6 @@
 
 #include <DirectXMath.h>
 
-class MeshManager;
 
 #include <array>
 #include <memory>
@@ -60,9 +59,6 @@ std::shared_ptr<Material> ColorMaterial(DirectX::XMFLOAT3 color);
 // Row 3 = position, row 2 = direction (the node's +Z), as lights and cameras look.
 DirectX::XMMATRIX Orient(DirectX::XMFLOAT3 position, DirectX::XMFLOAT3 direction);
 
-// Puts the records of groups that have none on the GPU yet into instance buffers and views.
-void UploadInstances(MeshManager& registry, Device& device, CommandList& list);
-
 class SceneRenderTest : public FrameworkTest
 {
 protected:
@@ -85,8 +81,6 @@ protected:
     void LookAt(DirectX::XMFLOAT3 eye, DirectX::XMFLOAT3 target, DirectX::XMFLOAT3 up = {0, 1, 0});
     // Where a root-space point lands in the frame.
     DirectX::XMINT2 Project(DirectX::XMFLOAT3 point) const;
-    // Uploads the records of instanced groups the registry has not put on the GPU itself.
-    void UploadInstanceGroups();
     // Records the pass into the frame's list (plus anything recorded before), runs it and
     // reads the output back. The next Render starts a new list.
     Frame Render(int64_t totalTime = 0);

@@ -194,7 +194,6 @@ TEST_F(SceneRenderTest, InstancesBehindTheCameraAreCulledAndOnesAcrossTheSideAre
     AddMeshNode("crate", box, XMMatrixTranslation(0, 0, -5), true);
     // The frustum's right side at z = 4.5 lies near x = 2.48: this box reaches across it.
     AddMeshNode("crate", box, XMMatrixTranslation(2.6f, 0, 5), true);
-    UploadInstanceGroups();
     const Frame frame = Render();
 
     const std::vector<VisibleInstance>& visible = scene.GetMeshManager().GetVisibleList("crate");
