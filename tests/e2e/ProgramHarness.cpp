@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -103,7 +104,11 @@ std::optional<int> Program::WaitForExit(std::chrono::seconds limit)
     return exitStatus;
 }
 
-TestDisplay::TestDisplay() : display(XOpenDisplay(nullptr)) {}
+TestDisplay::TestDisplay() : display(XOpenDisplay(nullptr))
+{
+    // The program may close its window between two of our requests; that is no failure here.
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+}
 
 TestDisplay::~TestDisplay()
 {
@@ -144,6 +149,73 @@ void TestDisplay::RequestClose(Window window)
 }
 
 // The process id a window's owner published in _NET_WM_PID, 0 when it published none.
+std::vector<unsigned long> TestDisplay::Grab(Window window, int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display, window, x, y, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return pixels;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back(XGetPixel(image, column, row));
+    XDestroyImage(image);
+    return pixels;
+}
+
+bool TestDisplay::WaitForMenu(Window window, int left, std::chrono::seconds limit)
+{
+    const auto until = Clock::now() + limit;
+    while (Clock::now() < until)
+    {
+        const auto shown = Grab(window, left, kMenuTop, kMenuWidth, kMenuHeight);
+        if (!shown.empty() && shown.front() != shown[shown.size() / 2])
+            return true;
+        std::this_thread::sleep_for(500ms);
+    }
+    return false;
+}
+
+void TestDisplay::MovePointer(Window window, int x, int y)
+{
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XFlush(display);
+    std::this_thread::sleep_for(400ms);
+}
+
+void TestDisplay::Button(bool press)
+{
+    XTestFakeButtonEvent(display, Button1, press ? True : False, CurrentTime);
+    XFlush(display);
+    // A frame of the program under the sanitizers can take most of a second.
+    std::this_thread::sleep_for(700ms);
+}
+
+void TestDisplay::Click(Window window, int x, int y)
+{
+    MovePointer(window, x, y);
+    Button(true);
+    Button(false);
+}
+
+void TestDisplay::Drag(Window window, int x0, int x1, int y)
+{
+    MovePointer(window, x0, y);
+    Button(true);
+    for (int step = 1; step <= 4; ++step)
+        MovePointer(window, x0 + (x1 - x0) * step / 4, y);
+    Button(false);
+}
+
+void TestDisplay::Key(KeySym key)
+{
+    for (const bool press : {true, false})
+    {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), press ? True : False, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(500ms);
+    }
+}
+
 pid_t TestDisplay::OwnerOf(Window window)
 {
     const Atom property = XInternAtom(display, "_NET_WM_PID", True);

@@ -21,6 +21,22 @@ using Clock = std::chrono::steady_clock;
 // The caption of the program's main window.
 inline constexpr const char* kCaption = "MyTestWindowsClass";
 
+// The debug menus of the default layout (run/imgui.ini) in window coordinates: each is
+// 252 x 200 pixels at the top of the window, its rows of widgets 23 pixels apart.
+inline constexpr int kActorMenuLeft = 8;
+inline constexpr int kPlayerMenuLeft = 540;
+inline constexpr int kMenuTop = 8;
+inline constexpr int kMenuWidth = 252;
+inline constexpr int kMenuHeight = 200;
+inline constexpr int kRowHeight = 23;
+inline constexpr int kFirstRowY = 45;
+
+// The middle of a menu's row of widgets (0 is the first row below the title bar).
+constexpr int RowY(int row)
+{
+    return kFirstRowY + row * kRowHeight;
+}
+
 // One environment change for the child: a value to set, or none to remove the variable.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
@@ -78,6 +94,21 @@ public:
     XWindowAttributes Attributes(Window window);
     // What a window manager sends when the user closes a window.
     void RequestClose(Window window);
+
+    // The pixels of a rectangle of the window (32-bit, row by row).
+    std::vector<unsigned long> Grab(Window window, int x, int y, int width, int height);
+    // Waits for the first frames that show the menu at `left`: its corner then differs from
+    // its middle. False when it did not show within the limit.
+    bool WaitForMenu(Window window, int left, std::chrono::seconds limit);
+
+    // The user's mouse and keyboard, through the X test extension: the server treats the
+    // input as real. Each step waits long enough for the program to draw a frame.
+    void MovePointer(Window window, int x, int y);
+    void Button(bool press);
+    void Click(Window window, int x, int y);
+    // Press at (x0, y), move to (x1, y) in steps, release there.
+    void Drag(Window window, int x0, int x1, int y);
+    void Key(KeySym key);
 
 private:
     Window Search(Window parent, const char* caption, pid_t owner);
