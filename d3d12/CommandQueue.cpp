@@ -71,6 +71,16 @@ CommandQueue::~CommandQueue() {
 std::shared_ptr<CommandList> CommandQueue::GetCommandList() {
     std::shared_ptr<CommandList> commandList;
     if (availableCommandLists.TryPop(commandList)) return commandList;
+    // When the GPU has finished everything submitted, each unretired list only waits for the
+    // worker to recycle it: wait for that rather than grow the pool whenever the worker thread
+    // is scheduled late. Callers must not hold the global state lock (the worker's recycling
+    // releases resources under it).
+    if (IsFenceComplete(fenceValue)) {
+        std::unique_lock lock(inFlightThreadMutex);
+        inFlightThreadCondition.wait(
+            lock, [this] { return numUnretiredCommandLists == 0 || !availableCommandLists.Empty(); });
+    }
+    if (availableCommandLists.TryPop(commandList)) return commandList;
     return std::make_shared<MakeCommandList>(device, type);
 }
 
@@ -84,6 +94,10 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
     std::vector<std::shared_ptr<CommandList>> toBeQueued;
     toBeQueued.reserve(commandLists.size() * 2);
     std::vector<std::shared_ptr<CommandList>> generateMipsCommandLists;
+    // One list per submitted list for the barriers it needs first, taken before the state lock.
+    std::vector<std::shared_ptr<CommandList>> pendingCommandLists;
+    pendingCommandLists.reserve(commandLists.size());
+    for (size_t i = 0; i < commandLists.size(); ++i) pendingCommandLists.push_back(GetCommandList());
 
     uint64_t value = 0;
     {
@@ -91,8 +105,9 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
         // lists submitted before it, so closing and submitting is one step.
         ResourceStateTracker::Lock();
         try {
-            for (const auto& commandList : commandLists) {
-                auto pendingCommandList = GetCommandList();
+            for (size_t i = 0; i < commandLists.size(); ++i) {
+                const auto& commandList = commandLists[i];
+                const auto& pendingCommandList = pendingCommandLists[i];
                 const bool hasPendingBarriers = commandList->Close(*pendingCommandList);
                 pendingCommandList->Close();
                 // The barriers run immediately before the list that needs them.
