@@ -74,7 +74,8 @@ void MatrixTree(const char* name, const XMFLOAT4X4& matrix, const char* const ro
         Float4Field(rowLabels[row], matrix.m[row], "%.4f");
     if (decomposedLabels)
     {
-        XMVECTOR s, r, t;
+        // A matrix that does not decompose (a zero scale) shows unit scale and no rotation.
+        XMVECTOR s = XMVectorSplatOne(), r = XMQuaternionIdentity(), t = XMVectorZero();
         XMMatrixDecompose(&s, &r, &t, XMLoadFloat4x4(&matrix));
         XMFLOAT3 scale, translation;
         XMFLOAT4 rotation;
