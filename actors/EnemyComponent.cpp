@@ -26,7 +26,7 @@ bool EnemyComponent::Init(pugi::xml_node element)
 void EnemyComponent::Update(const GameTimerDelta& timing)
 {
     BaseEngineLogic* logic = BaseEngineLogic::Current();
-    if (!logic || logic->GetState() != 4 || !owner)
+    if (!logic || logic->GetState() != LogicState::Running || !owner)
         return;
     std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();
     if (!target)

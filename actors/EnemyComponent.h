@@ -1,6 +1,6 @@
 #pragma once
 // Pulls its actor towards a target actor (found by name) every tick while the logic runs its
-// world (state 4): through a force on the actor's particle when it has one, otherwise by moving
+// world (LogicState::Running): through a force on the actor's particle when it has one, otherwise by moving
 // the transform straight at the target, one unit per millisecond.
 
 #include "actors/ActorComponent.h"

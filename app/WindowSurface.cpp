@@ -157,16 +157,16 @@ uint32_t ButtonOfMessage(UINT message)
     }
 }
 
-int32_t ResizeKindOf(WPARAM wParam)
+WindowSizeKind ResizeKindOf(WPARAM wParam)
 {
     switch (wParam)
     {
     case SIZE_MINIMIZED:
-        return 1;
+        return WindowSizeKind::Minimized;
     case SIZE_MAXIMIZED:
-        return 2;
+        return WindowSizeKind::Maximized;
     default:
-        return 0;
+        return WindowSizeKind::Restored;
     }
 }
 } // namespace
@@ -267,19 +267,19 @@ void WindowSurface::OnResize(const ResizeInfo& info)
     width = info.width;
     height = info.height;
     bool changedState = false;
-    if ((minimized || maximized) && info.kind == 0)
+    if ((minimized || maximized) && info.kind == WindowSizeKind::Restored)
     {
         minimized = false;
         maximized = false;
         changedState = true;
     }
-    else if (!minimized && info.kind == 1)
+    else if (!minimized && info.kind == WindowSizeKind::Minimized)
     {
         minimized = true;
         maximized = false;
         changedState = true;
     }
-    else if (!maximized && info.kind == 2)
+    else if (!maximized && info.kind == WindowSizeKind::Maximized)
     {
         maximized = true;
         minimized = false;

@@ -2,6 +2,7 @@
 
 #include "app/WindowSurfaceConfig.h"
 #include "events/InputStates.h"
+#include "events/WindowSizeKind.h"
 
 #include <windows.h>
 
@@ -9,12 +10,12 @@
 #include <memory>
 #include <string>
 
-// Argument of the size notifications. kind: 0 restored, 1 minimised, 2 maximised.
+// Argument of the size notifications.
 struct ResizeInfo
 {
     int32_t width = 0;
     int32_t height = 0;
-    int32_t kind = 0;
+    WindowSizeKind kind = WindowSizeKind::Restored;
 };
 
 // The program's top-level window and the translator of its messages into events.

@@ -8,6 +8,7 @@
 #include "events/GameTimerDelta.h"
 #include "events/IEventData.h"
 #include "events/InputStates.h"
+#include "events/WindowSizeKind.h"
 
 #include "actors/ActorTypes.h"
 
@@ -63,12 +64,12 @@ public:
     HWND window;
 };
 
-// Payload shared by the four window-size events. kind: 0 restored, 1 minimised, 2 maximised.
+// Payload shared by the four window-size events.
 template <class Derived>
 class WindowSizeEventData : public EventDataOf<Derived>
 {
 public:
-    explicit WindowSizeEventData(int32_t width = 1, int32_t height = 1, int32_t kind = 0)
+    explicit WindowSizeEventData(int32_t width = 1, int32_t height = 1, WindowSizeKind kind = WindowSizeKind::Restored)
         : width(width)
         , height(height)
         , kind(kind)
@@ -77,7 +78,7 @@ public:
 
     int32_t width;
     int32_t height;
-    int32_t kind;
+    WindowSizeKind kind;
 };
 
 class EvtData_Resize_Window : public WindowSizeEventData<EvtData_Resize_Window>

@@ -350,13 +350,13 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
     lifetime += timing.deltaTime;
     processManager->UpdateProcesses(timing);
 
-    if (state == 1) {
+    if (state == LogicState::Initialising) {
         if (humanViews.create) {
             if (std::shared_ptr<IEngineView> view = humanViews.create())
                 AddView(view, 0);
         }
-        ChangeState(2);
-    } else if (state == 4 && particleWorld) {
+        ChangeState(LogicState::MainMenu);
+    } else if (state == LogicState::Running && particleWorld) {
         GameTimerDelta step = timing;
         if (step.deltaTime > kParticleStepLimit)
             step = GameTimerDelta{kParticleStepLimit, kParticleStepLimit};
@@ -389,9 +389,9 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
     animationPlayer->Update(timing);
 }
 
-void BaseEngineLogic::ChangeState(int32_t newState)
+void BaseEngineLogic::ChangeState(LogicState newState)
 {
-    if (newState == 2) {
+    if (newState == LogicState::MainMenu) {
         bool loaded = false;
         try {
             loaded = LoadGame(kMainMenuWorld);
@@ -403,7 +403,7 @@ void BaseEngineLogic::ChangeState(int32_t newState)
             if (postQuit)
                 postQuit(0);
         }
-    } else if (newState == 3) {
+    } else if (newState == LogicState::LoadingWorld) {
         StartWorldLoadingSequence();
     }
     state = newState;

@@ -57,7 +57,7 @@ public:
     void DestroyActor(ActorId id) override;
     bool LoadGame(const std::string& path) override;
     void OnUpdate(const GameTimerDelta& timing) override;
-    void ChangeState(int32_t newState) override;
+    void ChangeState(LogicState newState) override;
     void MoveActor(ActorId id, const DirectX::XMFLOAT4X4& transform) override;
     void MoveActor(ActorId id, DirectX::XMMATRIX transform) override;
     std::shared_ptr<IParticleWorld> GetParticleWorld() override;
@@ -84,7 +84,7 @@ public:
     void SetParticleWorld(std::shared_ptr<IParticleWorld> world) { particleWorld = std::move(world); }
     const Views& GetViews() const { return views; }
     const std::unordered_map<ActorId, std::shared_ptr<Actor>>& GetActors() const { return actors; }
-    int32_t GetState() const { return state; }
+    LogicState GetState() const { return state; }
     int64_t GetLifetime() const { return lifetime; }
     ProcessManager& GetProcessManager() { return *processManager; }
     const std::shared_ptr<ActorAnimationPlayer>& GetAnimationPlayer() const { return animationPlayer; }
@@ -119,7 +119,7 @@ private:
     std::unordered_map<ActorId, std::shared_ptr<Actor>> actors;
     std::unordered_map<ComponentId, std::unordered_set<ActorId>> componentActors;
     std::unordered_map<std::string, std::shared_ptr<Actor>> actorsByName;
-    int32_t state = 1;
+    LogicState state = LogicState::Initialising;
 
     HumanViewAccess humanViews;
     std::function<void()> resetClock;

@@ -17,6 +17,14 @@ class IEngineView;
 class IParticleWorld;
 class ActorFactory;
 
+// The logic's states, in the order a run goes through them.
+enum class LogicState : int32_t {
+    Initialising = 1, // constructed, nothing loaded yet
+    MainMenu = 2,     // the main-menu world is loaded (the first tick does this)
+    LoadingWorld = 3, // the world-loading chain is running
+    Running = 4,      // the world runs and the particle world, if any, is stepped
+};
+
 class IEngineLogic {
 public:
     // Empty when no live actor has the id.
@@ -33,7 +41,7 @@ public:
     // Loads a world file whose root element is World.
     virtual bool LoadGame(const std::string& path) = 0;
     virtual void OnUpdate(const GameTimerDelta& timing) = 0;
-    virtual void ChangeState(int32_t newState) = 0;
+    virtual void ChangeState(LogicState newState) = 0;
     virtual void MoveActor(ActorId id, const DirectX::XMFLOAT4X4& transform) = 0;
     virtual void MoveActor(ActorId id, DirectX::XMMATRIX transform) = 0;
     // Empty unless a particle world was installed.

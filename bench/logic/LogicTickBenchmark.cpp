@@ -38,7 +38,7 @@ void LogicTick(benchmark::State& state)
     EventManager events("Bench Event Mgr", true);
     BaseEngineLogic logic;
     logic.SetActorFactory(logic.CreateActorFactory());
-    logic.ChangeState(4); // running: no world files are loaded by the tick
+    logic.ChangeState(LogicState::Running); // running: no world files are loaded by the tick
 
     pugi::xml_document names;
     pugi::xml_node centreEntry = names.append_child("Actor");

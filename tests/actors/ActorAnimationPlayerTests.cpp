@@ -157,7 +157,7 @@ TEST_F(ActorAnimationPlayerTest, ClockControls)
     EXPECT_NEAR(transform->GetWorld().m[3][0], 15.0f, 1e-4f);
 
     // The logic's own update advances the player after everything else.
-    logic->ChangeState(4); // past the start-up states, so the tick loads no world
+    logic->ChangeState(LogicState::Running); // past the start-up states, so the tick loads no world
     Player().SetPaused(false);
     logic->OnUpdate(Tick(kSecond / 2));
     EXPECT_NEAR(transform->GetWorld().m[3][0], 20.0f, 1e-4f);

@@ -27,20 +27,20 @@ protected:
     }
 };
 
-TEST_F(EnemyComponentTest, MovesOneUnitPerMillisecondOnlyInState4)
+TEST_F(EnemyComponentTest, MovesOneUnitPerMillisecondOnlyWhileRunning)
 {
     Create(Place(0, 0, 0), "Target");
     auto hunter = Create(Place(10, 0, 0) + Enemy("Target"), "Hunter");
     auto transform = TransformOf(hunter);
     auto enemy = hunter->GetComponent<EnemyComponent>().lock();
 
-    for (int32_t state : {1, 3, 5}) {
+    for (LogicState state : {LogicState::Initialising, LogicState::LoadingWorld}) {
         logic->ChangeState(state);
         enemy->Update(Tick(kTick16ms));
-        EXPECT_EQ(transform->GetPosition().x, 10.0f) << "inert in state " << state;
+        EXPECT_EQ(transform->GetPosition().x, 10.0f) << "inert in state " << static_cast<int32_t>(state);
     }
 
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     const uint32_t version = transform->GetVersion();
     enemy->Update(Tick(kTick16ms));
     EXPECT_FLOAT_EQ(transform->GetPosition().x, -6.0f) << "16 units in 16 ms, overshooting";
@@ -52,7 +52,7 @@ TEST_F(EnemyComponentTest, MovesOneUnitPerMillisecondOnlyInState4)
 
 TEST_F(EnemyComponentTest, StaysPutWithoutATargetOrATransform)
 {
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     auto lost = Create(Place(3, 0, 0) + Enemy("Nobody"), "Lost");
     Create("", "Shapeless");
     auto chasesShapeless = Create(Place(5, 0, 0) + Enemy("Shapeless"));
@@ -66,7 +66,7 @@ TEST_F(EnemyComponentTest, StaysPutWithoutATargetOrATransform)
 TEST_F(EnemyComponentTest, WithAParticleAppliesExactlyTheForceEachTick)
 {
     logic->SetParticleWorld(std::make_shared<testsupport::RecordingParticleWorld>());
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     Create(Place(0, 0, 10), "Target");
     auto hunter = Create(Place(0, 0, 0) +
                              R"(<ParticleComponent><Acceleration x="0" y="0" z="0">2</Acceleration><Damping>1</Damping>
@@ -108,7 +108,7 @@ TEST_F(OrientationTest, PointsLocalYAwayFromTheRelatedActorWithPerpendicularAxes
     EXPECT_EQ(orientation->GetAtSpeed(), 2.0f);
     EXPECT_EQ(orientation->GetRelatedActor().lock()->GetName(), "Center");
 
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     logic->OnUpdate(Tick(kTick16ms));
     const DirectX::XMFLOAT4X4& m = transform->GetWorld();
     EXPECT_FLOAT_EQ(m.m[1][0], 0.0f);
@@ -145,7 +145,7 @@ TEST_F(OrientationTest, PointsLocalYAwayFromTheRelatedActorWithPerpendicularAxes
 
 TEST_F(OrientationTest, SkipsTicksItCannotOrient)
 {
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     Create(Place(1, 1, 1), "Here");
     Create("", "Formless");
     const struct {
@@ -174,7 +174,7 @@ TEST_F(OrientationTest, RotateAboutAxisYTurnsTheOtherAxes)
 {
     auto actor = Create(Place(0, 5, 0) + Relation("Origin"));
     Create(Place(0, 0, 0), "Origin");
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     logic->OnUpdate(Tick(kTick16ms));
     logic->OnUpdate(Tick(kTick16ms));
     auto orientation = actor->GetComponent<OrientationRelationComponent>().lock();

@@ -43,7 +43,7 @@ class TickScript
 public:
     std::map<int, std::function<void()>> actions;
     std::vector<GameTimerDelta> ticks;
-    std::vector<int> resizeKinds;
+    std::vector<WindowSizeKind> resizeKinds;
 
     void OnTick(IEventDataPtr event)
     {
@@ -153,7 +153,7 @@ struct LoopCase
     std::vector<std::pair<int, std::string>> script;
     bool endsWithQuit;
     int expectedTicks; // 0: not checked exactly
-    std::vector<int> expectedResizeKinds;
+    std::vector<WindowSizeKind> expectedResizeKinds;
 };
 
 void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
@@ -164,7 +164,7 @@ const LoopCase kLoops[] = {
      {{3, "minimise"}, {10, "restore"}, {15, "close"}},
      true,
      15,
-     {1, 0}},
+     {WindowSizeKind::Minimized, WindowSizeKind::Restored}},
     // No paint arrives while the window is hidden: an empty queue alone must not end the run.
     {"empty_queue_does_not_end_the_run", {{3, "hide, close later"}}, true, 3, {}},
     {"leaving_the_registry_ends_the_run", {{4, "unregister"}}, false, 4, {}},

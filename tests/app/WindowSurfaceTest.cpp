@@ -23,6 +23,20 @@ namespace
 {
 using Log = std::vector<std::string>;
 
+const char* KindName(WindowSizeKind kind)
+{
+    switch (kind)
+    {
+    case WindowSizeKind::Minimized:
+        return "minimized";
+    case WindowSizeKind::Maximized:
+        return "maximized";
+    case WindowSizeKind::Restored:
+        break;
+    }
+    return "restored";
+}
+
 // ---------------------------------------------------------------------------
 // Records the window events of one surface as short texts.
 
@@ -67,7 +81,7 @@ private:
         }
         case EvtData_Resize_Window::sk_EventType: {
             const auto& resize = static_cast<const EvtData_Resize_Window&>(*event);
-            text << "resize " << resize.width << "x" << resize.height << " kind " << resize.kind;
+            text << "resize " << resize.width << "x" << resize.height << " " << KindName(resize.kind);
             break;
         }
         case EvtData_Key_Pressed_Event::sk_EventType:
@@ -250,7 +264,7 @@ const TranslationCase kTranslations[] = {
       {SystemEvent::Window, SDL_WINDOWEVENT_RESTORED},
       {SystemEvent::Window, SDL_WINDOWEVENT_MAXIMIZED},
       {SystemEvent::Window, SDL_WINDOWEVENT_RESTORED}},
-     {"resize 0x0 kind 1", "resize 800x600 kind 0", "resize 800x600 kind 2", "resize 800x600 kind 0"}},
+     {"resize 0x0 minimized", "resize 800x600 restored", "resize 800x600 maximized", "resize 800x600 restored"}},
     {"close_raises_the_close_event", {{SystemEvent::Window, SDL_WINDOWEVENT_CLOSE}}, {"close 1"}},
 };
 

@@ -63,7 +63,7 @@ void ExpectWindowSizeDefault(const T& e)
 {
     EXPECT_EQ(e.width, 1);
     EXPECT_EQ(e.height, 1);
-    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.kind, WindowSizeKind::Restored);
 }
 
 template <class T>

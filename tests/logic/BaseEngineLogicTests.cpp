@@ -149,7 +149,8 @@ TEST_F(BaseEngineLogicTest, UpdatesProcessesStateComponentsViewsThenAnimations)
     auto actor = Create(Place(0, 0, 0) + "<HookComponent/>", "Animated");
     HookComponent::onUpdate = [&](HookComponent&) { log.push_back("component, views: " + std::to_string(logic->GetViews().size())); };
     logic->GetProcessManager().AttachProcess(std::make_shared<ExecProcess>([&] {
-        log.push_back("process, state " + std::to_string(logic->GetState()));
+        log.push_back(std::string("process, ") +
+                      (logic->GetState() == LogicState::Initialising ? "initialising" : "past initialising"));
         return true;
     }));
     auto observer = std::make_shared<RecordingView>(&log, 7);
@@ -161,14 +162,14 @@ TEST_F(BaseEngineLogicTest, UpdatesProcessesStateComponentsViewsThenAnimations)
     TransformOf(actor)->GetWorldForWriting().m[3][0] = -1.0f; // the player must overwrite this afterwards
 
     logic->OnUpdate(Tick(kSecond, kSecond));
-    EXPECT_EQ(log, (std::vector<std::string>{"process, state 1", "component, views: 2", "view"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"process, initialising", "component, views: 2", "view"}));
     EXPECT_NEAR(TransformOf(actor)->GetPosition().x, 5.0f, 1e-5f);
     EXPECT_EQ(logic->GetLifetime(), kSecond);
 }
 
 TEST_F(BaseEngineLogicTest, ComponentsMayCreateAndDestroyActorsWhileUpdating)
 {
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     std::vector<ActorId> victims;
     for (int i = 0; i < 20; ++i)
         victims.push_back(IdOf(Create("<HookComponent/>")));
@@ -303,7 +304,7 @@ class StateMachineTest : public WorldLoadingTest {};
 TEST_F(StateMachineTest, FirstTickCreatesTheHumanViewAndLoadsTheMainMenuOnce)
 {
     folder.Write("main_menu.xml", R"(<World><Actors><Actor name="Box" resource="data/actors/box.xml"/></Actors></World>)");
-    EXPECT_EQ(logic->GetState(), 1);
+    EXPECT_EQ(logic->GetState(), LogicState::Initialising);
     logic->OnUpdate(Tick(1000));
     logic->OnUpdate(Tick(1000));
     ASSERT_EQ(createdViews.size(), 1u);
@@ -313,7 +314,7 @@ TEST_F(StateMachineTest, FirstTickCreatesTheHumanViewAndLoadsTheMainMenuOnce)
     EXPECT_EQ(createdViews[0]->loadedRoots, (std::vector<std::string>{"World"}));
     EXPECT_EQ(createdViews[0]->updates, 2);
     EXPECT_EQ(logic->GetActors().size(), 1u);
-    EXPECT_EQ(logic->GetState(), 2);
+    EXPECT_EQ(logic->GetState(), LogicState::MainMenu);
     EXPECT_TRUE(quitCodes.empty());
 }
 
@@ -332,7 +333,7 @@ TEST_F(StateMachineTest, AMainMenuThatCannotBeLoadedEndsTheRunWithAMessage)
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_EQ(quits, (std::vector<int>{0})) << (text ? text : "missing file");
         EXPECT_NE(message.find("main_menu.xml"), std::string::npos) << message;
-        EXPECT_EQ(fresh->GetState(), 2);
+        EXPECT_EQ(fresh->GetState(), LogicState::MainMenu);
     }
 }
 
@@ -342,8 +343,8 @@ TEST_F(StateMachineTest, WorldLoadingSequenceHidesWaitsLoadsThenResetsTheClock)
     folder.Write("World.xml", R"(<Actors><Actor name="Box" resource="data/actors/box.xml"/></Actors><Scene/>)");
     EventRecorder loaded(events, {EvtData_Environment_Loaded::sk_EventType});
     logic->OnUpdate(Tick(1000));
-    logic->ChangeState(3);
-    EXPECT_EQ(logic->GetState(), 3);
+    logic->ChangeState(LogicState::LoadingWorld);
+    EXPECT_EQ(logic->GetState(), LogicState::LoadingWorld);
 
     logic->OnUpdate(Tick(kSecond / 2));
     EXPECT_FALSE(createdViews[0]->sceneVisible) << "the main menu's scene is hidden first";
@@ -368,7 +369,7 @@ TEST_F(StateMachineTest, WorldLoadingSequenceStopsWhenTheWorldFailsToLoad)
     folder.Write("main_menu.xml", "<World><Actors/></World>");
     EventRecorder loaded(events, {EvtData_Environment_Loaded::sk_EventType});
     logic->OnUpdate(Tick(1000));
-    logic->ChangeState(3);
+    logic->ChangeState(LogicState::LoadingWorld);
     testing::internal::CaptureStderr();
     for (int tick = 0; tick < 12; ++tick)
         logic->OnUpdate(Tick(kSecond / 2));
@@ -384,7 +385,7 @@ TEST_F(StateMachineTest, State4StepsTheParticleWorldWithACappedStep)
 {
     auto world = std::make_shared<RecordingParticleWorld>();
     logic->SetParticleWorld(world);
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     logic->OnUpdate(Tick(20'000'000, 5 * kSecond));
     logic->OnUpdate(Tick(10'000'000, 6 * kSecond));
     ASSERT_EQ(world->steps.size(), 2u);
@@ -419,7 +420,7 @@ TEST_F(StateMachineTest, TheSampleWorldsLoadWithoutComplaint)
         EXPECT_TRUE(logic->GetActorByName(name).lock()) << name;
 
     // Run the main menu world for 8 s: the spot light has swung to its first key.
-    logic->ChangeState(4);
+    logic->ChangeState(LogicState::Running);
     for (int tick = 0; tick < 32; ++tick)
         logic->OnUpdate(Tick(kSecond / 4));
     auto spot = TransformOf(logic->GetActorByName("Spot").lock());

@@ -98,7 +98,7 @@ public:
     }
     void DestroyActor(ActorId) override {}
     bool LoadGame(const std::string&) override { return true; }
-    void ChangeState(int32_t) override {}
+    void ChangeState(LogicState) override {}
     void MoveActor(ActorId, const DirectX::XMFLOAT4X4&) override {}
     void MoveActor(ActorId, DirectX::XMMATRIX) override {}
     std::shared_ptr<IParticleWorld> GetParticleWorld() override { return nullptr; }
