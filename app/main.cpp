@@ -6,12 +6,8 @@
 #include "app/WindowSurfaceConfig.h"
 #include "logic/Engine.h"
 
-#include <windows.h>
-
-#if __has_include(<dxgidebug.h>)
 #include <dxgidebug.h>
-#define KELVANE_HAS_DXGI_DEBUG 1
-#endif
+#include <windows.h>
 
 #include <cstdlib>
 #include <exception>
@@ -24,14 +20,12 @@ namespace
 // debug layer offers its debug interface.
 void ReportLiveGraphicsObjects()
 {
-#ifdef KELVANE_HAS_DXGI_DEBUG
     IDXGIDebug1* debug = nullptr;
     if (SUCCEEDED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug))) && debug)
     {
         debug->ReportLiveObjects(DXGI_DEBUG_ALL, DXGI_DEBUG_RLO_IGNORE_INTERNAL);
         debug->Release();
     }
-#endif
 }
 
 // Every relative path the program reads is relative to its own directory.

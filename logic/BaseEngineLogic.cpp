@@ -6,6 +6,7 @@
 #include "actors/IParticleWorld.h"
 #include "actors/TransformComponent.h"
 #include "actors/XmlValueReaders.h"
+#include "app/Application.h"
 #include "events/DelayProcess.h"
 #include "events/EventTypeRegistry.h"
 #include "events/Events.h"
@@ -13,6 +14,7 @@
 #include "events/GameTimerDelta.h"
 #include "events/IEventManager.h"
 #include "events/ProcessManager.h"
+#include "logic/HumanViewAccess.h"
 #include "logic/IEngineView.h"
 
 #include <windows.h>
@@ -20,17 +22,6 @@
 #include <algorithm>
 #include <iostream>
 #include <stdexcept>
-
-#if __has_include("app/Application.h")
-#include "app/Application.h"
-#define ENGINE_HAS_APPLICATION 1
-#endif
-
-// A human view implementation provides MakeHumanViewAccess() here.
-#if __has_include("logic/HumanViewAccess.h")
-#include "logic/HumanViewAccess.h"
-#define ENGINE_HAS_HUMAN_VIEW_ACCESS 1
-#endif
 
 namespace {
 
@@ -54,15 +45,11 @@ BaseEngineLogic::BaseEngineLogic()
     , postQuit([](int exitCode) { PostQuitMessage(exitCode); })
 {
     animationPlayer = std::make_shared<ActorAnimationPlayer>(*this);
-#ifdef ENGINE_HAS_APPLICATION
     resetClock = [] {
         if (Application* application = Application::Get())
             application->GetTimer().Reset();
     };
-#endif
-#ifdef ENGINE_HAS_HUMAN_VIEW_ACCESS
     humanViews = MakeHumanViewAccess();
-#endif
     g_currentLogic = this;
 }
 

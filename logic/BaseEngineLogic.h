@@ -21,8 +21,8 @@ class ActorComponent;
 class ProcessManager;
 
 // How the logic reaches the human view without depending on its class. A human view
-// implementation supplies these (logic/HumanViewAccess.h, when present, provides
-// MakeHumanViewAccess() as the default); tests install their own. Empty members are skipped.
+// implementation supplies these (MakeHumanViewAccess() in logic/HumanViewAccess.h is the
+// default); tests install their own. Empty members are skipped.
 struct HumanViewAccess {
     // A new human view, not yet attached.
     std::function<std::shared_ptr<IEngineView>()> create;

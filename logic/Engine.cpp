@@ -10,13 +10,8 @@
 #include "logic/BaseEngineLogic.h"
 #include "logic/IEngineLogic.h"
 #include "logic/IEngineView.h"
-#include "render/IRenderer.h"
-
-#if __has_include("render/D3DRenderer12.h")
 #include "render/D3DRenderer12.h"
-#else
-#include "render/NullRenderer.h"
-#endif
+#include "render/IRenderer.h"
 
 #include <DirectXMath.h>
 #include <mmsystem.h>
@@ -107,11 +102,7 @@ void Engine::RegisterListeners()
 
 std::shared_ptr<IRenderer> Engine::CreateRenderer()
 {
-#if __has_include("render/D3DRenderer12.h")
     return std::make_shared<D3DRenderer12>();
-#else
-    return std::make_shared<NullRenderer>();
-#endif
 }
 
 void Engine::SendMusicCommand(const std::wstring& command)

@@ -1,11 +1,8 @@
 #include "scene/CameraNode.h"
 
-#include <cmath>
-
-#if __has_include("app/Application.h")
 #include "app/Application.h"
-#define ENGINE_HAS_APPLICATION 1
-#endif
+
+#include <cmath>
 
 using namespace DirectX;
 
@@ -70,7 +67,6 @@ void BasicCameraNode::SetFar(float distance)
 
 int32_t BasicCameraNode::OnRestore()
 {
-#ifdef ENGINE_HAS_APPLICATION
     const Application* application = Application::Get();
     if (!application)
         return 0;
@@ -88,9 +84,6 @@ int32_t BasicCameraNode::OnRestore()
     // bit, and the next restore would then take it as a change.
     aspect = windowAspect;
     return SceneNode::OnRestore();
-#else
-    return 0;
-#endif
 }
 
 int32_t BasicCameraNode::OnUpdate()
