@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/WindowSurface.h"
+#include "d3d12/ThrowIfFailed.h"
 #include "events/EventManager.h"
 #include "events/EventTypeRegistry.h"
 #include "events/Events.h"
@@ -14,18 +15,6 @@
 namespace
 {
 Application* globalApplication = nullptr;
-
-std::string NarrowText(const std::wstring& wide)
-{
-    std::string narrow;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    narrow.resize(static_cast<size_t>(length > 0 ? length : 0));
-    if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), length, nullptr,
-                            nullptr);
-    return narrow;
-}
 } // namespace
 
 Application::Application(HINSTANCE moduleInstance, ClockReader clock)

@@ -12,35 +12,13 @@ namespace DirectX::Detail
 
 bool WideToUtf8(const wchar_t* wide, std::string& utf8)
 {
-    utf8.clear();
-    for (; *wide; ++wide)
-    {
-        const auto cp = static_cast<uint32_t>(*wide);
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp < 0x80)
-        {
-            utf8.push_back(static_cast<char>(cp));
-        }
-        else if (cp < 0x800)
-        {
-            utf8.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else if (cp < 0x10000)
-        {
-            utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-        else
-        {
-            utf8.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    // The system's converter; invalid characters make it fail instead of being replaced.
+    const int length = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return false;
+    utf8.assign(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, utf8.data(), length, nullptr, nullptr);
+    utf8.pop_back(); // the terminating null, converted with the text
     return true;
 }
 

@@ -2,7 +2,7 @@
 // path, and bounds-checked little-endian access to a byte buffer.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // as the platform reports them).
 #pragma once
 
-#include <wsl/winadapter.h>
+#include <windows.h>
 
 namespace DirectX::TextureErrors
 {

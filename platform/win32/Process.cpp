@@ -155,7 +155,7 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LP
     return static_cast<int>(output.size());
 }
 
-int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLength, LPSTR text, int length, LPCSTR,
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text, int length, LPCSTR,
                                LPBOOL usedDefaultChar)
 {
     if (!wide || (codePage != CP_UTF8 && codePage != CP_ACP) || length < 0) {
@@ -166,6 +166,10 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int wideLengt
         *usedDefaultChar = FALSE;
     std::wstring input = wideLength < 0 ? std::wstring(wide, std::char_traits<wchar_t>::length(wide) + 1)
                                         : std::wstring(wide, static_cast<size_t>(wideLength));
+    if ((flags & WC_ERR_INVALID_CHARS) && !win32::IsUnicodeText(input)) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
     std::string output = win32::WideToUtf8(input);
     if (length == 0)
         return static_cast<int>(output.size());

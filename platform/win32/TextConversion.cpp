@@ -35,6 +35,16 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 } // namespace
 
+bool IsUnicodeText(std::wstring_view text)
+{
+    for (wchar_t c : text) {
+        const auto cp = static_cast<char32_t>(c);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 std::wstring Utf8ToWide(std::string_view text)
 {
     std::wstring out;

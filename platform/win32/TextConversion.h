@@ -10,5 +10,7 @@ namespace win32 {
 std::wstring Utf8ToWide(std::string_view text);
 // Code points that UTF-8 cannot carry (surrogates, > U+10FFFF) become U+FFFD.
 std::string WideToUtf8(std::wstring_view text);
+// True when every character is a Unicode scalar value (no surrogate, nothing above U+10FFFF).
+bool IsUnicodeText(std::wstring_view text);
 
 } // namespace win32

@@ -15,7 +15,7 @@
 // beyond the end of the file.
 #pragma once
 
-#include <wsl/winadapter.h>
+#include <windows.h>
 #include <dxgiformat.h>
 
 #include <cstddef>

@@ -447,6 +447,7 @@ typedef struct tagPAINTSTRUCT {
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_TOO_MANY_POSTS 298L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CLASS_DOES_NOT_EXIST 1411L
@@ -455,6 +456,7 @@ typedef struct tagPAINTSTRUCT {
 
 #define CP_ACP 0
 #define CP_UTF8 65001
+#define WC_ERR_INVALID_CHARS 0x00000080
 
 #define COINIT_MULTITHREADED 0x0
 #define COINIT_APARTMENTTHREADED 0x2
@@ -538,6 +540,8 @@ void WINAPI Sleep(DWORD milliseconds);
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // Code pages: CP_UTF8 (and CP_ACP, treated as UTF-8) to and from UTF-32 wide text.
+// Text that is not Unicode becomes U+FFFD, except that WideCharToMultiByte with
+// WC_ERR_INVALID_CHARS fails with ERROR_NO_UNICODE_TRANSLATION instead.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide, int wideLength);
 int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR text, int length,
                                LPCSTR defaultChar, LPBOOL usedDefaultChar);
