@@ -22,7 +22,9 @@ set(ENGINE_HLSL_SHIFT_S 64 CACHE INTERNAL "")
 set(ENGINE_HLSL_SHIFT_U 96 CACHE INTERNAL "")
 
 if(NOT TARGET spirv_patch)
-  add_executable(spirv_patch ${CMAKE_SOURCE_DIR}/tools/spirv-patch/SpirvPatch.cpp)
+  # The fix-up itself is the Direct3D 12 runtime's, compiled into the tool as well.
+  add_executable(spirv_patch ${CMAKE_SOURCE_DIR}/tools/spirv-patch/SpirvPatch.cpp
+                             ${CMAKE_SOURCE_DIR}/platform/d3d12/SpirvStorageImages.cpp)
   target_link_libraries(spirv_patch PRIVATE engine_options)
   set_target_properties(spirv_patch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 endif()

@@ -3,8 +3,8 @@
 // the resource bindings (set = register space, binding = register + class
 // shift), the vertex inputs with their HLSL semantics, and whether it samples
 // with depth comparison. Also patches the module for Vulkan: write-only
-// storage images get format Unknown, and the HLSL semantic decorations are
-// dropped so the driver needs no extension for them.
+// storage images get format Unknown (SpirvStorageImages.h), and the HLSL
+// semantic decorations are dropped so the driver needs no extension for them.
 
 #include <vulkan/vulkan.h>
 
@@ -40,6 +40,13 @@ public:
     const std::vector<uint32_t>& Words() const { return words_; }
 
 private:
+    struct Declarations;
+    static bool LoadWords(const void* code, size_t size, std::vector<uint32_t>& words, std::string& error);
+    bool ScanInstructions(const std::vector<uint32_t>& in, Declarations& declarations, std::string& error);
+    bool CollectInterface(Declarations& declarations, std::string& error);
+    bool AddBinding(Declarations& declarations, uint32_t variable, uint32_t typeId, uint32_t storage,
+                    std::string& error);
+
     std::vector<uint32_t> words_;
     VkShaderStageFlagBits stage_ = VK_SHADER_STAGE_VERTEX_BIT;
     std::vector<SpirvBinding> bindings_;
