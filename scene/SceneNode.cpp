@@ -198,26 +198,27 @@ void SceneNode::UpdateTransforms()
     BoundingSphere::CreateFromBoundingBox(props.SphereCumulative, props.AABBCumulative);
     ++props.Generation;
 
+    for (const auto& child : children)
+        child->UpdateTransforms();
+    MergeChildBounds();
+}
+
+// The merged bounds: this node's cumulative box grown by each child's.
+void SceneNode::MergeChildBounds()
+{
     BoundingBox box = props.AABBCumulative;
     for (const auto& child : children)
-    {
-        child->UpdateTransforms();
         BoundingBox::CreateMerged(box, box, child->props.AABBCumulative);
-    }
     props.AABBMerged = box;
     BoundingSphere::CreateFromBoundingBox(props.SphereMerged, box);
 }
 
 void SceneNode::UpdateMergedBounds()
 {
-    BoundingBox box = props.AABBCumulative;
-    for (const auto& child : children)
-        BoundingBox::CreateMerged(box, box, child->props.AABBCumulative);
-
     ++props.Generation;
-    props.AABBMerged = box;
-    BoundingSphere::CreateFromBoundingBox(props.SphereMerged, box);
+    MergeChildBounds();
 
+    BoundingBox box = props.AABBMerged;
     for (std::shared_ptr<SceneNode> ancestor = parent.lock(); ancestor; ancestor = ancestor->parent.lock())
     {
         BoundingBox::CreateMerged(ancestor->props.AABBMerged, ancestor->props.AABBMerged, box);

@@ -106,6 +106,9 @@ public:
     const SceneNodeProps& GetProps() const { return props; }
 
 protected:
+    // The merged bounds from this node's cumulative box and its direct children's.
+    void MergeChildBounds();
+
     // Appends a child without setting its parent or recomputing anything (group nodes).
     void AppendChildDirect(std::shared_ptr<SceneNode> child) { children.push_back(std::move(child)); }
     // Sets the local box, derives the local sphere and the cumulative volumes from ToRoot.
