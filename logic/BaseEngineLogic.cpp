@@ -32,6 +32,20 @@ constexpr int64_t kWorldLoadingDelay = 2'000'000'000; // 2 s
 const char* const kMainMenuWorld = "main_menu.xml";
 const char* const kGameWorld = "World.xml";
 
+// Runs one step of reading XML; a bad value in it (what the value readers throw) is handed
+// to `report` as text, so that the caller skips that one actor or track and goes on.
+template <class Step, class Report>
+void SkipOnBadXmlValue(Step&& step, Report&& report)
+{
+    try {
+        step();
+    } catch (const std::invalid_argument& error) {
+        report(DescribeXmlValueError(error));
+    } catch (const std::out_of_range& error) {
+        report(DescribeXmlValueError(error));
+    }
+}
+
 } // namespace
 
 BaseEngineLogic* BaseEngineLogic::Current()
@@ -252,15 +266,11 @@ void BaseEngineLogic::CreateWorldActors(pugi::xml_node actorsElement, const std:
         if (entry.type() != pugi::node_element)
             continue;
         const std::string resource = entry.attribute("resource").value();
-        try {
-            CreateActor(resource, entry, nullptr, 0);
-        } catch (const std::invalid_argument& error) {
-            std::cerr << worldPath << ": skipped actor \"" << entry.attribute("name").value() << "\" (" << resource
-                      << "): " << DescribeXmlValueError(error) << '\n';
-        } catch (const std::out_of_range& error) {
-            std::cerr << worldPath << ": skipped actor \"" << entry.attribute("name").value() << "\" (" << resource
-                      << "): " << DescribeXmlValueError(error) << '\n';
-        }
+        SkipOnBadXmlValue([&] { CreateActor(resource, entry, nullptr, 0); },
+                          [&](const std::string& why) {
+                              std::cerr << worldPath << ": skipped actor \"" << entry.attribute("name").value()
+                                        << "\" (" << resource << "): " << why << '\n';
+                          });
     }
 }
 
@@ -270,15 +280,11 @@ void BaseEngineLogic::LoadActorAnimations(pugi::xml_node animations, const std::
     for (pugi::xml_node child = animations.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
-        try {
-            animationPlayer->LoadActorTrack(child);
-        } catch (const std::invalid_argument& error) {
-            std::cerr << worldPath << ": skipped animation of \"" << child.child("AnimationForActorName").text().get()
-                      << "\": " << DescribeXmlValueError(error) << '\n';
-        } catch (const std::out_of_range& error) {
-            std::cerr << worldPath << ": skipped animation of \"" << child.child("AnimationForActorName").text().get()
-                      << "\": " << DescribeXmlValueError(error) << '\n';
-        }
+        SkipOnBadXmlValue([&] { animationPlayer->LoadActorTrack(child); },
+                          [&](const std::string& why) {
+                              std::cerr << worldPath << ": skipped animation of \""
+                                        << child.child("AnimationForActorName").text().get() << "\": " << why << '\n';
+                          });
     }
 }
 
@@ -459,14 +465,14 @@ void BaseEngineLogic::RequestDestroyActorDelegate(IEventDataPtr event)
 void BaseEngineLogic::RequestNewActorDelegate(IEventDataPtr event)
 {
     auto request = std::static_pointer_cast<EvtData_Request_New_Actor>(event);
-    try {
-        CreateActor(request->actorResource, pugi::xml_node(),
-                    request->hasInitialTransform ? &request->initialTransform : nullptr, request->serverActorId);
-    } catch (const std::invalid_argument& error) {
-        std::cerr << request->actorResource << ": actor not created: " << DescribeXmlValueError(error) << '\n';
-    } catch (const std::out_of_range& error) {
-        std::cerr << request->actorResource << ": actor not created: " << DescribeXmlValueError(error) << '\n';
-    }
+    SkipOnBadXmlValue(
+        [&] {
+            CreateActor(request->actorResource, pugi::xml_node(),
+                        request->hasInitialTransform ? &request->initialTransform : nullptr, request->serverActorId);
+        },
+        [&](const std::string& why) {
+            std::cerr << request->actorResource << ": actor not created: " << why << '\n';
+        });
 }
 
 void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
