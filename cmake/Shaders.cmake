@@ -10,16 +10,28 @@
 #
 # Register mapping (what the runtime reads back from each binding):
 #   DescriptorSet = register space
-#   Binding       = register + 0 for b (constant buffers), + 32 for t (textures,
-#                   structured buffers), + 64 for s (samplers), + 96 for u (UAVs).
+#   Binding       = register + the shift of its class: b (constant buffers), t (textures,
+#                   structured buffers), s (samplers), u (UAVs). The shifts are read from
+#                   platform/d3d12/BindingShifts.h, which the pipeline code uses too.
 # Each source's own folder and the INCLUDE_DIRS are searched for #include files;
 # a change in an included file rebuilds the object.
 
 find_program(SPIRV_VAL spirv-val REQUIRED)
 
-set(ENGINE_HLSL_SHIFT_T 32 CACHE INTERNAL "")
-set(ENGINE_HLSL_SHIFT_S 64 CACHE INTERNAL "")
-set(ENGINE_HLSL_SHIFT_U 96 CACHE INTERNAL "")
+# engine_read_binding_shift(VAR NAME): the value of `constexpr uint32_t NAME = N;` in BindingShifts.h.
+set(ENGINE_BINDING_SHIFTS_HEADER ${CMAKE_SOURCE_DIR}/platform/d3d12/BindingShifts.h)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ENGINE_BINDING_SHIFTS_HEADER})
+function(engine_read_binding_shift var name)
+  file(STRINGS ${ENGINE_BINDING_SHIFTS_HEADER} line REGEX "constexpr uint32_t ${name} = [0-9]+;")
+  if(NOT line MATCHES "= ([0-9]+);")
+    message(FATAL_ERROR "${ENGINE_BINDING_SHIFTS_HEADER}: no ${name}")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+engine_read_binding_shift(ENGINE_HLSL_SHIFT_T kSrvBindingShift)
+engine_read_binding_shift(ENGINE_HLSL_SHIFT_S kSamplerBindingShift)
+engine_read_binding_shift(ENGINE_HLSL_SHIFT_U kUavBindingShift)
+engine_read_binding_shift(ENGINE_HLSL_SHIFT_B kCbvBindingShift)
 
 if(NOT TARGET spirv_patch)
   # The fix-up itself is the Direct3D 12 runtime's, compiled into the tool as well.
@@ -70,7 +82,7 @@ function(engine_compile_hlsl)
     set(cso ${ARG_OUTPUT_DIR}/${name}.cso)
     add_custom_command(OUTPUT ${spv}
       COMMAND ${GLSLANG_VALIDATOR} -D -V -e main -S ${stage}
-              --hlsl-iomap --stb ${ENGINE_HLSL_SHIFT_T} --ssb ${ENGINE_HLSL_SHIFT_S} --suavb ${ENGINE_HLSL_SHIFT_U}
+              --hlsl-iomap --scb ${ENGINE_HLSL_SHIFT_B} --stb ${ENGINE_HLSL_SHIFT_T} --ssb ${ENGINE_HLSL_SHIFT_S} --suavb ${ENGINE_HLSL_SHIFT_U}
               -fhlsl_functionality1 ${include_flags}
               --depfile ${spv}.d -o ${spv} ${source}
       DEPENDS ${source}

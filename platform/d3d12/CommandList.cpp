@@ -6,6 +6,7 @@
 #include "platform/d3d12/Resource.h"
 #include "platform/d3d12/RootSignature.h"
 #include "platform/d3d12/Runtime.h"
+#include "platform/d3d12/VulkanEnums.h"
 
 #include <algorithm>
 #include <cstring>
@@ -375,7 +376,8 @@ void CommandList::SetComputeRoot32BitConstants(UINT i, UINT n, const void* data,
 }
 
 // Writes the bound root parameters into new descriptor sets when they changed.
-bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call) {
+// The pipeline and the root signature a draw or dispatch needs are set and agree.
+bool CommandList::CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call) {
     if (!pipeline_ || pipeline_->IsCompute() != (bindPoint == VK_PIPELINE_BIND_POINT_COMPUTE)) {
         ReportOnce(std::string(call) + ": no matching pipeline state is set");
         return false;
@@ -388,34 +390,106 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
         ReportOnce(std::string(call) + ": the pipeline state was created with a different root signature");
         return false;
     }
+    return true;
+}
+
+// Scratch kept across draws, reserved up front for every descriptor of the layout so that
+// the pointers the writes keep into it stay valid.
+void CommandList::PrepareWriteScratch(const PipelineLayoutInfo& layout) {
+    size_t total = 0;
+    for (const auto& set : layout.sets)
+        for (const PlannedBinding& b : set) total += b.count;
+    scratchImages_.clear();
+    scratchBuffers_.clear();
+    scratchWrites_.clear();
+    scratchImages_.reserve(total);
+    scratchBuffers_.reserve(total);
+    scratchWrites_.reserve(total);
+    scratchSets_.assign(layout.sets.size(), VK_NULL_HANDLE);
+}
+
+// Root constants travel in a uniform buffer slice of the upload ring.
+bool CommandList::WriteRootConstants(const RootBindings& root, const PlannedBinding& b) {
+    const RootParameter& p = root.signature->Description().parameters[b.source.parameter];
+    const uint64_t uboAlignment = std::max<uint64_t>(16, Owner()->Limits().minUniformBufferOffsetAlignment);
+    const uint64_t size = (p.num32BitValues * 4 + 15) & ~uint64_t(15);
+    UploadSlice slice = allocator_->Upload(size, uboAlignment);
+    if (!slice.data) return false;
+    std::memset(slice.data, 0, size);
+    std::memcpy(slice.data, root.constants.data() + root.signature->ConstantOffset(b.source.parameter),
+                p.num32BitValues * 4);
+    scratchBuffers_.push_back({slice.buffer, slice.offset, size});
+    return true;
+}
+
+// A root CBV/SRV/UAV: the buffer behind its GPU address, from there to the buffer's end.
+void CommandList::WriteRootDescriptor(const RootBindings& root, const PlannedBinding& b, const char* call) {
+    const uint64_t address = root.values[b.source.parameter];
+    BufferLocation at;
+    VkDescriptorBufferInfo info{VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
+    if (address && Owner()->Addresses().Find(address, at) && at.offset < at.size) {
+        const uint64_t rest = at.size - at.offset;
+        info = {at.buffer, at.offset, b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? std::min<uint64_t>(rest, 65536) : rest};
+    } else if (address) {
+        ReportOnce(std::string(call) + ": root parameter " + std::to_string(b.source.parameter) +
+                   " holds an address outside every buffer");
+    }
+    scratchBuffers_.push_back(info);
+}
+
+// The descriptors of a table range; a missing or mismatched one is written as null.
+bool CommandList::WriteTableDescriptors(const RootBindings& root, const PlannedBinding& b, const char* call) {
+    using RK = DescriptorRecord::Kind;
+    const uint64_t base = root.values[b.source.parameter];
+    for (uint32_t i = 0; i < b.count; ++i) {
+        const DescriptorRecord* r =
+            base ? RecordAt(base + (b.source.tableOffset + i) * sizeof(DescriptorRecord)) : nullptr;
+        switch (b.type) {
+        case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
+            scratchImages_.push_back(
+                {VK_NULL_HANDLE, r && r->kind == RK::SampledImage ? r->view : VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL});
+            break;
+        case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
+            scratchImages_.push_back(
+                {VK_NULL_HANDLE, r && r->kind == RK::StorageImage ? r->view : VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL});
+            break;
+        case VK_DESCRIPTOR_TYPE_SAMPLER: {
+            VkSampler sampler = r && r->kind == RK::Sampler ? r->sampler : VK_NULL_HANDLE;
+            if (!sampler) sampler = Owner()->GetSampler(D3D12_SAMPLER_DESC{D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, 0, 1, D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0, 1000}, false);
+            scratchImages_.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL});
+            break;
+        }
+        case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
+        case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER: {
+            const RK want = b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? RK::UniformBuffer : RK::StorageBuffer;
+            if (r && r->kind == want && r->buffer && r->range)
+                scratchBuffers_.push_back({r->buffer, r->offset, r->range});
+            else
+                scratchBuffers_.push_back({VK_NULL_HANDLE, 0, VK_WHOLE_SIZE});
+            break;
+        }
+        default:
+            ReportOnce(std::string(call) + ": typed buffer views are not supported");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes every descriptor of the pipeline's layout from the root arguments into fresh sets
+// and binds them; nothing happens while neither the arguments nor the layout changed.
+bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call) {
+    if (!CheckRootState(root, bindPoint, call)) return false;
     const PipelineLayoutInfo* layout = pipeline_->Layout().get();
     if (!root.dirty && root.boundLayout == layout) return true;
     root.dirty = false;
     root.boundLayout = layout;
     if (layout->sets.empty()) return true;
 
-    Device* device = Owner();
-    const auto& params = root.signature->Description().parameters;
-    const uint64_t uboAlignment = std::max<uint64_t>(16, device->Limits().minUniformBufferOffsetAlignment);
-    size_t total = 0;
-    for (const auto& set : layout->sets)
-        for (const PlannedBinding& b : set) total += b.count;
-    // Scratch kept across draws; reserved up front so the pointers stay valid.
-    auto& images = scratchImages_;
-    auto& buffers = scratchBuffers_;
-    auto& writes = scratchWrites_;
-    auto& sets = scratchSets_;
-    images.clear();
-    buffers.clear();
-    writes.clear();
-    images.reserve(total);
-    buffers.reserve(total);
-    writes.reserve(total);
-    sets.assign(layout->sets.size(), VK_NULL_HANDLE);
-
+    PrepareWriteScratch(*layout);
     for (size_t s = 0; s < layout->sets.size(); ++s) {
-        sets[s] = allocator_->AllocateSet(layout->setLayouts[s]);
-        if (!sets[s]) {
+        scratchSets_[s] = allocator_->AllocateSet(layout->setLayouts[s]);
+        if (!scratchSets_[s]) {
             ReportOnce(std::string(call) + ": out of descriptor memory");
             return false;
         }
@@ -423,82 +497,32 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
             using Kind = BindingSource::Kind;
             if (b.source.kind == Kind::StaticSampler) continue; // immutable
             VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
-            w.dstSet = sets[s];
+            w.dstSet = scratchSets_[s];
             w.dstBinding = b.binding;
             w.descriptorCount = b.count;
             w.descriptorType = b.type;
-            const bool isImage = b.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE || b.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE ||
-                                 b.type == VK_DESCRIPTOR_TYPE_SAMPLER;
+            const bool isImage = b.type == VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE ||
+                                 b.type == VK_DESCRIPTOR_TYPE_STORAGE_IMAGE || b.type == VK_DESCRIPTOR_TYPE_SAMPLER;
             if (isImage)
-                w.pImageInfo = images.data() + images.size();
+                w.pImageInfo = scratchImages_.data() + scratchImages_.size();
             else
-                w.pBufferInfo = buffers.data() + buffers.size();
+                w.pBufferInfo = scratchBuffers_.data() + scratchBuffers_.size();
 
             if (b.source.kind == Kind::RootConstants) {
-                const RootParameter& p = params[b.source.parameter];
-                const uint64_t size = (p.num32BitValues * 4 + 15) & ~uint64_t(15);
-                UploadSlice slice = allocator_->Upload(size, uboAlignment);
-                if (!slice.data) return false;
-                std::memset(slice.data, 0, size);
-                std::memcpy(slice.data, root.constants.data() + root.signature->ConstantOffset(b.source.parameter),
-                            p.num32BitValues * 4);
-                buffers.push_back({slice.buffer, slice.offset, size});
+                if (!WriteRootConstants(root, b)) return false;
             } else if (b.source.kind == Kind::RootDescriptor) {
-                BufferLocation at;
-                VkDescriptorBufferInfo info{VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
-                if (root.values[b.source.parameter] && device->Addresses().Find(root.values[b.source.parameter], at) &&
-                    at.offset < at.size) {
-                    uint64_t rest = at.size - at.offset;
-                    info = {at.buffer, at.offset,
-                            b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? std::min<uint64_t>(rest, 65536) : rest};
-                } else if (root.values[b.source.parameter]) {
-                    ReportOnce(std::string(call) + ": root parameter " + std::to_string(b.source.parameter) +
-                               " holds an address outside every buffer");
-                }
-                buffers.push_back(info);
-            } else { // descriptor table
-                const uint64_t base = root.values[b.source.parameter];
-                for (uint32_t i = 0; i < b.count; ++i) {
-                    const DescriptorRecord* r =
-                        base ? RecordAt(base + (b.source.tableOffset + i) * sizeof(DescriptorRecord)) : nullptr;
-                    using RK = DescriptorRecord::Kind;
-                    switch (b.type) {
-                    case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE:
-                        images.push_back({VK_NULL_HANDLE, r && r->kind == RK::SampledImage ? r->view : VK_NULL_HANDLE,
-                                          VK_IMAGE_LAYOUT_GENERAL});
-                        break;
-                    case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE:
-                        images.push_back({VK_NULL_HANDLE, r && r->kind == RK::StorageImage ? r->view : VK_NULL_HANDLE,
-                                          VK_IMAGE_LAYOUT_GENERAL});
-                        break;
-                    case VK_DESCRIPTOR_TYPE_SAMPLER: {
-                        VkSampler sampler = r && r->kind == RK::Sampler ? r->sampler : VK_NULL_HANDLE;
-                        if (!sampler) sampler = device->GetSampler(D3D12_SAMPLER_DESC{D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, 0, 1, D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0, 1000}, false);
-                        images.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL});
-                        break;
-                    }
-                    case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER:
-                    case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER: {
-                        RK want = b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? RK::UniformBuffer : RK::StorageBuffer;
-                        if (r && r->kind == want && r->buffer && r->range)
-                            buffers.push_back({r->buffer, r->offset, r->range});
-                        else
-                            buffers.push_back({VK_NULL_HANDLE, 0, VK_WHOLE_SIZE});
-                        break;
-                    }
-                    default:
-                        ReportOnce(std::string(call) + ": typed buffer views are not supported");
-                        return false;
-                    }
-                }
+                WriteRootDescriptor(root, b, call);
+            } else if (!WriteTableDescriptors(root, b, call)) {
+                return false;
             }
-            writes.push_back(w);
+            scratchWrites_.push_back(w);
         }
     }
-    if (!writes.empty())
-        vkUpdateDescriptorSets(device->Vk(), static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
-    vkCmdBindDescriptorSets(cmd_, bindPoint, layout->layout, 0, static_cast<uint32_t>(sets.size()), sets.data(), 0,
-                            nullptr);
+    if (!scratchWrites_.empty())
+        vkUpdateDescriptorSets(Owner()->Vk(), static_cast<uint32_t>(scratchWrites_.size()), scratchWrites_.data(), 0,
+                               nullptr);
+    vkCmdBindDescriptorSets(cmd_, bindPoint, layout->layout, 0, static_cast<uint32_t>(scratchSets_.size()),
+                            scratchSets_.data(), 0, nullptr);
     return true;
 }
 
@@ -522,8 +546,8 @@ bool CommandList::PrepareDraw(const char* call) {
                       {static_cast<uint32_t>(std::max<int64_t>(0, right - left)),
                        static_cast<uint32_t>(std::max<int64_t>(0, bottom - top))}};
         vkCmdSetScissor(cmd_, 0, 1, &rect);
-        if (topology_ >= D3D_PRIMITIVE_TOPOLOGY_POINTLIST && topology_ <= D3D_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP)
-            vkCmdSetPrimitiveTopology(cmd_, static_cast<VkPrimitiveTopology>(topology_ - 1));
+        if (VkPrimitiveTopology topology; PrimitiveTopology(topology_, topology))
+            vkCmdSetPrimitiveTopology(cmd_, topology);
         else
             ReportOnce("IASetPrimitiveTopology: unsupported topology " + std::to_string(topology_));
         dynamicDirty_ = false;

@@ -24,6 +24,7 @@ class PipelineState;
 class RootSignature;
 class Resource;
 struct PipelineLayoutInfo;
+struct PlannedBinding;
 
 class CommandList final : public DeviceChild<ID3D12GraphicsCommandList2> {
 public:
@@ -139,6 +140,11 @@ private:
     void SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call);
     void SetConstants(RootBindings& root, UINT index, UINT count, const void* data, UINT offset, const char* call);
     bool FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
+    bool CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
+    void PrepareWriteScratch(const PipelineLayoutInfo& layout);
+    bool WriteRootConstants(const RootBindings& root, const PlannedBinding& b);
+    void WriteRootDescriptor(const RootBindings& root, const PlannedBinding& b, const char* call);
+    bool WriteTableDescriptors(const RootBindings& root, const PlannedBinding& b, const char* call);
     bool PrepareDraw(const char* call);
     void CopyImageToImage(Resource* dst, uint32_t dstSub, VkOffset3D dstOffset, Resource* src, uint32_t srcSub,
                           VkOffset3D srcOffset, VkExtent3D extent);

@@ -11,6 +11,7 @@
 #include "platform/d3d12/RootSignature.h"
 #include "platform/d3d12/Runtime.h"
 #include "platform/d3d12/VulkanBridge.h"
+#include "platform/d3d12/VulkanEnums.h"
 
 #include <d3d12sdklayers.h>
 
@@ -325,27 +326,12 @@ void Device::RunRetiredLocked(uint64_t completed) {
 
 // --- samplers ------------------------------------------------------------------------
 
-namespace {
-
-VkSamplerAddressMode AddressMode(D3D12_TEXTURE_ADDRESS_MODE mode) {
-    switch (mode) {
-    case D3D12_TEXTURE_ADDRESS_MODE_MIRROR: return VK_SAMPLER_ADDRESS_MODE_MIRRORED_REPEAT;
-    case D3D12_TEXTURE_ADDRESS_MODE_CLAMP: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
-    case D3D12_TEXTURE_ADDRESS_MODE_BORDER: return VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_BORDER;
-    case D3D12_TEXTURE_ADDRESS_MODE_MIRROR_ONCE: return VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE;
-    default: return VK_SAMPLER_ADDRESS_MODE_REPEAT;
-    }
-}
-
-} // namespace
-
 VkSampler Device::GetSampler(const D3D12_SAMPLER_DESC& d, bool compare) {
     VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    const unsigned filter = d.Filter;
-    const bool anisotropic = (filter & 0x40) != 0;
-    info.minFilter = ((filter >> 4) & 1) || anisotropic ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-    info.magFilter = ((filter >> 2) & 1) || anisotropic ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
-    info.mipmapMode = (filter & 1) || anisotropic ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    const bool anisotropic = IsAnisotropicFilter(d.Filter);
+    info.minFilter = MinFilter(d.Filter);
+    info.magFilter = MagFilter(d.Filter);
+    info.mipmapMode = MipmapMode(d.Filter);
     info.addressModeU = AddressMode(d.AddressU);
     info.addressModeV = AddressMode(d.AddressV);
     info.addressModeW = AddressMode(d.AddressW);
@@ -355,9 +341,7 @@ VkSampler Device::GetSampler(const D3D12_SAMPLER_DESC& d, bool compare) {
                                                   properties_.limits.maxSamplerAnisotropy)
                                      : 1.0f;
     info.compareEnable = compare ? VK_TRUE : VK_FALSE;
-    info.compareOp = compare && d.ComparisonFunc >= 1 && d.ComparisonFunc <= 8
-                         ? static_cast<VkCompareOp>(d.ComparisonFunc - 1)
-                         : VK_COMPARE_OP_NEVER;
+    info.compareOp = compare ? CompareOp(d.ComparisonFunc, VK_COMPARE_OP_NEVER) : VK_COMPARE_OP_NEVER;
     info.minLod = d.MinLOD;
     info.maxLod = d.MaxLOD >= FLT_MAX ? VK_LOD_CLAMP_NONE : d.MaxLOD;
     const float* c = d.BorderColor;

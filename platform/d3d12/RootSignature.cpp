@@ -1,5 +1,6 @@
 #include "platform/d3d12/RootSignature.h"
 
+#include "platform/d3d12/BindingShifts.h"
 #include "platform/d3d12/Blob.h"
 #include "platform/d3d12/Device.h"
 #include "platform/d3d12/Runtime.h"
@@ -272,6 +273,21 @@ private:
 };
 
 } // namespace
+
+bool RegisterOfBinding(uint32_t binding, RegisterClass& cls, uint32_t& reg) {
+    static constexpr std::pair<RegisterClass, uint32_t> kShifts[] = {{RegisterClass::Cbv, kCbvBindingShift},
+                                                                     {RegisterClass::Srv, kSrvBindingShift},
+                                                                     {RegisterClass::Sampler, kSamplerBindingShift},
+                                                                     {RegisterClass::Uav, kUavBindingShift}};
+    for (const auto& [registerClass, shift] : kShifts) {
+        if (binding >= shift && binding < shift + kRegistersPerClass) {
+            cls = registerClass;
+            reg = binding - shift;
+            return true;
+        }
+    }
+    return false;
+}
 
 const char* RegisterPrefix(RegisterClass c) {
     switch (c) {

@@ -50,6 +50,9 @@ bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription
 // Register classes in binding order (b, t, s, u), as the shader build shifts them.
 enum class RegisterClass : uint32_t { Cbv = 0, Srv = 1, Sampler = 2, Uav = 3 };
 const char* RegisterPrefix(RegisterClass c);
+// The register class and number behind a shader binding (BindingShifts.h); false for a
+// binding outside every class.
+bool RegisterOfBinding(uint32_t binding, RegisterClass& cls, uint32_t& reg);
 
 // Where the data of one shader binding comes from.
 struct BindingSource {
