@@ -103,30 +103,23 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
     {
         // The first use of a resource in a list sees the states committed by the
         // lists submitted before it, so closing and submitting is one step.
-        ResourceStateTracker::Lock();
-        try {
-            for (size_t i = 0; i < commandLists.size(); ++i) {
-                const auto& commandList = commandLists[i];
-                const auto& pendingCommandList = pendingCommandLists[i];
-                const bool hasPendingBarriers = commandList->Close(*pendingCommandList);
-                pendingCommandList->Close();
-                // The barriers run immediately before the list that needs them.
-                if (hasPendingBarriers) d3d12CommandLists.push_back(pendingCommandList->GetD3D12CommandList().Get());
-                d3d12CommandLists.push_back(commandList->GetD3D12CommandList().Get());
+        const auto stateLock = ResourceStateTracker::ScopedLock();
+        for (size_t i = 0; i < commandLists.size(); ++i) {
+            const auto& commandList = commandLists[i];
+            const auto& pendingCommandList = pendingCommandLists[i];
+            const bool hasPendingBarriers = commandList->Close(*pendingCommandList);
+            pendingCommandList->Close();
+            // The barriers run immediately before the list that needs them.
+            if (hasPendingBarriers) d3d12CommandLists.push_back(pendingCommandList->GetD3D12CommandList().Get());
+            d3d12CommandLists.push_back(commandList->GetD3D12CommandList().Get());
 
-                toBeQueued.push_back(pendingCommandList);
-                toBeQueued.push_back(commandList);
-                if (auto mipsCommandList = commandList->GetGenerateMipsCommandList())
-                    generateMipsCommandLists.push_back(mipsCommandList);
-            }
-            d3d12CommandQueue->ExecuteCommandLists(static_cast<UINT>(d3d12CommandLists.size()),
-                                                   d3d12CommandLists.data());
-            value = Signal();
-        } catch (...) {
-            ResourceStateTracker::Unlock();
-            throw;
+            toBeQueued.push_back(pendingCommandList);
+            toBeQueued.push_back(commandList);
+            if (auto mipsCommandList = commandList->GetGenerateMipsCommandList())
+                generateMipsCommandLists.push_back(mipsCommandList);
         }
-        ResourceStateTracker::Unlock();
+        d3d12CommandQueue->ExecuteCommandLists(static_cast<UINT>(d3d12CommandLists.size()), d3d12CommandLists.data());
+        value = Signal();
     }
 
     {

@@ -103,6 +103,7 @@ void ResourceStateTracker::Reset() {
 
 void ResourceStateTracker::Lock() { globalMutex.lock(); }
 void ResourceStateTracker::Unlock() { globalMutex.unlock(); }
+std::unique_lock<std::mutex> ResourceStateTracker::ScopedLock() { return std::unique_lock(globalMutex); }
 
 void ResourceStateTracker::AddGlobalResourceState(ID3D12Resource* resource) {
     if (!resource) return;

@@ -61,6 +61,9 @@ public:
     // Process-wide map of committed states.
     static void Lock();
     static void Unlock();
+    // Holds the map's lock until the returned object goes out of scope (also when an
+    // exception leaves that scope).
+    [[nodiscard]] static std::unique_lock<std::mutex> ScopedLock();
     // Registers a new resource in the COMMON state (null is ignored).
     static void AddGlobalResourceState(ID3D12Resource* resource);
     // Drops a reference to a resource; when it was the last one the resource
