@@ -10,6 +10,7 @@
 
 struct GameTimerDelta;
 class Actor;
+class BaseEngineLogic;
 
 class ActorComponent {
 public:
@@ -32,6 +33,12 @@ public:
     void SetOwner(std::shared_ptr<Actor> actor) { owner = std::move(actor); }
     const std::shared_ptr<Actor>& GetOwner() const { return owner; }
 
+    // The game logic whose factory built the component (set before Init), or null for a
+    // component built without one. The logic outlives the actors it owns.
+    void SetLogic(BaseEngineLogic* logic) { owningLogic = logic; }
+    BaseEngineLogic* GetLogic() const { return owningLogic; }
+
 protected:
     std::shared_ptr<Actor> owner;
+    BaseEngineLogic* owningLogic = nullptr;
 };

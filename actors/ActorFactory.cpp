@@ -42,6 +42,8 @@ std::shared_ptr<ActorComponent> ActorFactory::CreateComponent(pugi::xml_node ele
     if (creator == creators.end())
         return {};
     std::shared_ptr<ActorComponent> component(creator->second());
+    if (component)
+        component->SetLogic(owningLogic);
     if (!component || !component->Init(element))
         return {};
     return component;

@@ -14,6 +14,7 @@
 
 class Actor;
 class ActorComponent;
+class BaseEngineLogic;
 
 class ActorFactory {
 public:
@@ -49,10 +50,15 @@ public:
     // component are skipped.
     void ModifyActor(const std::shared_ptr<Actor>& actor, pugi::xml_node overrides);
 
+    // The logic handed to every component this factory builds (BaseEngineLogic::SetActorFactory
+    // sets itself); components reach the actors and the state through it.
+    void SetLogic(BaseEngineLogic* logic) { owningLogic = logic; }
+
     ActorId GetLastActorId() const { return lastActorId; }
     const std::unordered_map<ComponentId, std::string>& GetCreatorNames() const { return creatorNames; }
 
 private:
+    BaseEngineLogic* owningLogic = nullptr;
     ActorId lastActorId = 0;
     std::unordered_map<ComponentId, ComponentCreator> creators;
     std::unordered_map<ComponentId, std::string> creatorNames;

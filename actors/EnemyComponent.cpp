@@ -25,7 +25,7 @@ bool EnemyComponent::Init(pugi::xml_node element)
 
 void EnemyComponent::Update(const GameTimerDelta& timing)
 {
-    BaseEngineLogic* logic = BaseEngineLogic::Current();
+    BaseEngineLogic* logic = owningLogic;
     if (!logic || logic->GetState() != LogicState::Running || !owner)
         return;
     std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();

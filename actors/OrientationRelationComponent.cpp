@@ -40,13 +40,13 @@ bool OrientationRelationComponent::Init(pugi::xml_node element)
 
 std::weak_ptr<Actor> OrientationRelationComponent::GetRelatedActor() const
 {
-    BaseEngineLogic* logic = BaseEngineLogic::Current();
+    BaseEngineLogic* logic = owningLogic;
     return logic ? logic->GetActorByName(relateTo) : std::weak_ptr<Actor>();
 }
 
 void OrientationRelationComponent::Update(const GameTimerDelta& timing)
 {
-    BaseEngineLogic* logic = BaseEngineLogic::Current();
+    BaseEngineLogic* logic = owningLogic;
     if (!logic || !owner)
         return;
     std::shared_ptr<Actor> related = logic->GetActorByName(relateTo).lock();

@@ -45,7 +45,7 @@ const std::string& ParticleComponent::GetName() const
 
 bool ParticleComponent::Init(pugi::xml_node element)
 {
-    BaseEngineLogic* logic = BaseEngineLogic::Current();
+    BaseEngineLogic* logic = owningLogic;
     std::shared_ptr<IParticleWorld> world = logic ? logic->GetParticleWorld() : nullptr;
     if (!world)
         return false;

@@ -25,8 +25,6 @@
 
 namespace {
 
-BaseEngineLogic* g_currentLogic = nullptr;
-
 constexpr int64_t kParticleStepLimit = 16'000'000; // 16 ms
 constexpr int64_t kWorldLoadingDelay = 2'000'000'000; // 2 s
 const char* const kMainMenuWorld = "main_menu.xml";
@@ -48,11 +46,6 @@ void SkipOnBadXmlValue(Step&& step, Report&& report)
 
 } // namespace
 
-BaseEngineLogic* BaseEngineLogic::Current()
-{
-    return g_currentLogic;
-}
-
 BaseEngineLogic::BaseEngineLogic()
     : processManager(std::make_unique<ProcessManager>())
     , random(std::random_device{}())
@@ -64,7 +57,6 @@ BaseEngineLogic::BaseEngineLogic()
             application->GetTimer().Reset();
     };
     humanViews = MakeHumanViewAccess();
-    g_currentLogic = this;
 }
 
 BaseEngineLogic::~BaseEngineLogic()
@@ -91,8 +83,6 @@ BaseEngineLogic::~BaseEngineLogic()
     particleWorld.reset();
     actorFactory.reset();
     processManager.reset();
-    if (g_currentLogic == this)
-        g_currentLogic = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -226,6 +216,8 @@ std::unique_ptr<ActorFactory> BaseEngineLogic::CreateActorFactory()
 void BaseEngineLogic::SetActorFactory(std::unique_ptr<ActorFactory> factory)
 {
     actorFactory = std::move(factory);
+    if (actorFactory)
+        actorFactory->SetLogic(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -345,7 +337,7 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
 
     if (state == LogicState::Initialising) {
         if (humanViews.create) {
-            if (std::shared_ptr<IEngineView> view = humanViews.create())
+            if (std::shared_ptr<IEngineView> view = humanViews.create(*this))
                 AddView(view, 0);
         }
         ChangeState(LogicState::MainMenu);
@@ -416,7 +408,7 @@ void BaseEngineLogic::StartWorldLoadingSequence()
     });
     auto wait = std::make_shared<DelayProcess>(kWorldLoadingDelay, [](const GameTimerDelta&, float) { return true; });
     auto loadWorld = std::make_shared<ExecProcess>([this] {
-        std::shared_ptr<IEngineView> view = humanViews.create ? humanViews.create() : nullptr;
+        std::shared_ptr<IEngineView> view = humanViews.create ? humanViews.create(*this) : nullptr;
         bool loaded = false;
         try {
             loaded = LoadGame(kGameWorld, view);

@@ -24,8 +24,8 @@ class ProcessManager;
 // implementation supplies these (MakeHumanViewAccess() in logic/HumanViewAccess.h is the
 // default); tests install their own. Empty members are skipped.
 struct HumanViewAccess {
-    // A new human view, not yet attached.
-    std::function<std::shared_ptr<IEngineView>()> create;
+    // A new human view of the given logic, not yet attached.
+    std::function<std::shared_ptr<IEngineView>(BaseEngineLogic& logic)> create;
     // The view's LoadGame with the world element (or document) holding its Scene element.
     std::function<bool(IEngineView& view, pugi::xml_node world)> loadGame;
     // Shows or hides the view's scene element.
@@ -43,10 +43,6 @@ public:
 
     BaseEngineLogic(const BaseEngineLogic&) = delete;
     BaseEngineLogic& operator=(const BaseEngineLogic&) = delete;
-
-    // The live logic of the process (the most recently constructed one), or null. Components
-    // reach the logic through it.
-    static BaseEngineLogic* Current();
 
     // --- IEngineLogic
     std::weak_ptr<Actor> GetActor(ActorId id) override;

@@ -386,11 +386,11 @@ void HumanView::DestroySceneComponentDelegate(IEventDataPtr event)
 HumanViewAccess MakeHumanViewAccess()
 {
     HumanViewAccess access;
-    access.create = []() -> std::shared_ptr<IEngineView> {
+    access.create = [](BaseEngineLogic& logic) -> std::shared_ptr<IEngineView> {
         const std::shared_ptr<Engine> engine = Engine::Get();
         const Application* application = Application::Get();
         const ApplicationOptions& options = application ? application->GetOptions() : engine->GetOptions();
-        return std::make_shared<HumanView>(engine->GetRenderer(), BaseEngineLogic::Current(), options);
+        return std::make_shared<HumanView>(engine->GetRenderer(), &logic, options);
     };
     access.loadGame = [](IEngineView& view, pugi::xml_node world) {
         auto* human = dynamic_cast<HumanView*>(&view);

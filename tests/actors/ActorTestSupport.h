@@ -138,7 +138,7 @@ protected:
         logic->SetQuitRequest([this](int exitCode) { quitCodes.push_back(exitCode); });
         logic->SetClockReset([this] { ++clockResets; });
         HumanViewAccess access;
-        access.create = [this] {
+        access.create = [this](BaseEngineLogic&) {
             auto view = std::make_shared<RecordingView>();
             createdViews.push_back(view);
             return view;

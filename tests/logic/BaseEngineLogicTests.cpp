@@ -441,7 +441,6 @@ TEST_F(BaseEngineLogicTest, DestructionTakesActorsApartAndUnsubscribes)
                        EvtData_Request_Destroy_Actor::sk_EventType);
     logic.reset();
     EXPECT_TRUE(watched.expired()) << "actor and components released";
-    EXPECT_EQ(BaseEngineLogic::Current(), nullptr);
     EXPECT_FALSE(events.TriggerEvent(std::make_shared<EvtData_Request_Destroy_Actor>(1)));
     events.Update();
     EXPECT_EQ(destroyed.received.size(), 1u);
