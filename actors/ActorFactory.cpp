@@ -13,6 +13,8 @@
 #include "events/Events.h"
 #include "events/IEventManager.h"
 
+#include <iostream>
+
 ActorFactory::ActorFactory()
 {
     RegisterCreator<TransformComponent>();
@@ -69,11 +71,16 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
                                                  const DirectX::XMFLOAT4X4* initialTransform, ActorId requestedId)
 {
     pugi::xml_document document;
-    if (!document.load_file(resource.c_str()))
+    if (const pugi::xml_parse_result parsed = document.load_file(resource.c_str()); !parsed) {
+        std::cerr << resource << ": actor not created: the description cannot be read (" << parsed.description()
+                  << ")\n";
         return {};
+    }
     const pugi::xml_node actorElement = document.child("Actor");
-    if (!actorElement)
+    if (!actorElement) {
+        std::cerr << resource << ": actor not created: the description has no Actor element\n";
         return {};
+    }
 
     const ActorId id = requestedId != 0 ? requestedId : ++lastActorId;
     auto actor = std::make_shared<Actor>(id);
@@ -85,8 +92,13 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
         if (element.type() != pugi::node_element)
             continue;
         std::shared_ptr<ActorComponent> component = CreateComponent(element);
-        if (!component)
+        if (!component) {
+            std::cerr << resource << ": actor not created: component element " << element.name()
+                      << (creators.count(ComponentIdFromName(element.name())) ? " was rejected by its component"
+                                                                              : " names no known component")
+                      << '\n';
             return {};
+        }
         if (actor->AddComponent(component))
             component->SetOwner(actor);
     }

@@ -229,3 +229,33 @@ TEST_F(ActorFactoryTest, RegisteringANameTwiceKeepsTheFirstCreator)
 }
 
 } // namespace
+
+namespace {
+
+// A failed build says on stderr which file failed and why, naming the element at fault.
+TEST_F(ActorFactoryTest, AFailedBuildIsReportedWithTheFileAndTheElement)
+{
+    const struct {
+        const char* name;
+        const char* body; // null: no file at all
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"missing.xml", nullptr, {"missing.xml", "cannot be read"}},
+        {"malformed.xml", "<Actor><ProbeComponent></Actor>", {"malformed.xml", "cannot be read"}},
+        {"noactor.xml", "<Thing/>", {"noactor.xml", "no Actor element"}},
+        {"unknown.xml", "<Actor><ProbeComponent/><NoSuchComponent/></Actor>",
+         {"unknown.xml", "NoSuchComponent", "names no known component"}},
+        {"rejected.xml", R"(<Actor><SecondProbeComponent reject="true"/></Actor>)",
+         {"rejected.xml", "SecondProbeComponent", "rejected"}},
+    };
+    for (const auto& c : cases) {
+        const std::string file = c.body ? Describe(c.name, c.body) : std::string(c.name);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(factory.CreateActor(file, {}, nullptr, 0)) << c.name;
+        const std::string report = testing::internal::GetCapturedStderr();
+        for (const std::string& part : c.expected)
+            EXPECT_NE(report.find(part), std::string::npos) << c.name << ": \"" << report << "\" lacks " << part;
+    }
+}
+
+} // namespace
