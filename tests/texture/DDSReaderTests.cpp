@@ -19,7 +19,7 @@ constexpr uint32_t FourCC(const char (&s)[5])
 constexpr uint32_t DDPF_FOURCC = 0x4, DDPF_RGB = 0x40, DDPF_ALPHAPIXELS = 0x1, DDPF_LUMINANCE = 0x20000;
 constexpr uint32_t DDSD_DEFAULT = 0x1007, DDSD_MIPMAPCOUNT = 0x20000, DDSD_DEPTH = 0x800000;
 
-struct DdsSpec
+struct DdsLayout
 {
     uint32_t width = 4, height = 4, depth = 0, mipCount = 0;
     uint32_t flags = DDSD_DEFAULT;
@@ -31,7 +31,7 @@ struct DdsSpec
     uint32_t headerSize = 124, pixelFormatSize = 32;
 };
 
-Bytes BuildDds(const DdsSpec& s, const Bytes& payload)
+Bytes BuildDds(const DdsLayout& s, const Bytes& payload)
 {
     Bytes b;
     PutText(b, "DDS ");
@@ -69,9 +69,9 @@ Bytes BuildDds(const DdsSpec& s, const Bytes& payload)
     return b;
 }
 
-DdsSpec Legacy32(uint32_t r, uint32_t g, uint32_t bl, uint32_t a, uint32_t w = 2, uint32_t h = 1)
+DdsLayout Legacy32(uint32_t r, uint32_t g, uint32_t bl, uint32_t a, uint32_t w = 2, uint32_t h = 1)
 {
-    DdsSpec s;
+    DdsLayout s;
     s.width = w;
     s.height = h;
     s.pfFlags = DDPF_RGB | (a ? DDPF_ALPHAPIXELS : 0);
@@ -84,9 +84,9 @@ DdsSpec Legacy32(uint32_t r, uint32_t g, uint32_t bl, uint32_t a, uint32_t w = 2
     return s;
 }
 
-DdsSpec Extended(DXGI_FORMAT format, uint32_t w, uint32_t h, uint32_t arraySize = 1, uint32_t mips = 0)
+DdsLayout Extended(DXGI_FORMAT format, uint32_t w, uint32_t h, uint32_t arraySize = 1, uint32_t mips = 0)
 {
-    DdsSpec s;
+    DdsLayout s;
     s.extended = true;
     s.dxgiFormat = format;
     s.width = w;
@@ -112,7 +112,7 @@ Loaded Load(const Bytes& file, DDS_FLAGS flags = DDS_FLAGS_FORCE_RGB)
 
 TEST(DDSReader, BlockCompressedMipChainKeepsEveryLevelInOrder)
 {
-    DdsSpec s;
+    DdsLayout s;
     s.mipCount = 3; // 4x4, 2x2, 1x1: one 8-byte block each
     const Bytes payload = Sequence(24);
     auto l = Load(BuildDds(s, payload));
@@ -135,13 +135,13 @@ TEST(DDSReader, FourCCAndExtendedFormatsMapToTheirBlockFormats)
 {
     struct Case
     {
-        DdsSpec spec;
+        DdsLayout spec;
         DXGI_FORMAT expected;
         size_t bytes; // one 8x8 image
         uint32_t alphaMode;
     };
     auto legacy = [](const char (&code)[5]) {
-        DdsSpec s;
+        DdsLayout s;
         s.width = s.height = 8;
         s.fourCC = FourCC(code);
         return s;
@@ -180,7 +180,7 @@ TEST(DDSReader, Uncompressed32BitFormatsLoadAsRGBA)
     struct Case
     {
         const char* name;
-        DdsSpec spec;
+        DdsLayout spec;
         DDS_FLAGS flags;
         DXGI_FORMAT expected;
         Bytes pixels;
@@ -237,7 +237,7 @@ TEST(DDSReader, LegacyNarrowFormats)
     };
     for (const auto& c : cases)
     {
-        DdsSpec s = Legacy32(c.r, c.g, c.b, c.a);
+        DdsLayout s = Legacy32(c.r, c.g, c.b, c.a);
         s.pfFlags = c.pfFlags;
         s.bitCount = c.bitCount;
         auto l = Load(BuildDds(s, c.stored));
@@ -250,7 +250,7 @@ TEST(DDSReader, LegacyNarrowFormats)
 TEST(DDSReader, CubeMapsAndArraysAreItemMajor)
 {
     // Legacy cube: six faces of 2x2 R8G8B8A8 with 2 mips each (16 + 4 bytes per face).
-    DdsSpec cube = Legacy32(0xff, 0xff00, 0xff0000, 0xff000000, 2, 2);
+    DdsLayout cube = Legacy32(0xff, 0xff00, 0xff0000, 0xff000000, 2, 2);
     cube.mipCount = 2;
     cube.caps2 = 0x200 | 0xFC00;
     const Bytes payload = Sequence(6 * 20);
@@ -265,7 +265,7 @@ TEST(DDSReader, CubeMapsAndArraysAreItemMajor)
     EXPECT_EQ(ImageBytes(*face3mip1), Bytes(payload.begin() + 3 * 20 + 16, payload.begin() + 4 * 20));
 
     // Extended cube array: two cubes make twelve items.
-    DdsSpec cubes = Extended(DXGI_FORMAT_BC7_UNORM, 4, 4, 2);
+    DdsLayout cubes = Extended(DXGI_FORMAT_BC7_UNORM, 4, 4, 2);
     cubes.miscFlag = 0x4;
     auto c = Load(BuildDds(cubes, Sequence(12 * 16)));
     ASSERT_EQ(c.hr, S_OK);
@@ -284,14 +284,14 @@ TEST(DDSReader, CubeMapsAndArraysAreItemMajor)
 
 TEST(DDSReader, OneDimensionalAndVolumeTextures)
 {
-    DdsSpec line = Extended(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1);
+    DdsLayout line = Extended(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 1);
     line.dimension = 2;
     auto l1 = Load(BuildDds(line, Sequence(32)));
     ASSERT_EQ(l1.hr, S_OK);
     EXPECT_EQ(l1.meta.dimension, TEX_DIMENSION_TEXTURE1D);
     EXPECT_EQ(l1.meta.height, 1u);
 
-    DdsSpec volume = Legacy32(0xff, 0, 0, 0, 4, 4);
+    DdsLayout volume = Legacy32(0xff, 0, 0, 0, 4, 4);
     volume.pfFlags = DDPF_LUMINANCE;
     volume.bitCount = 8;
     volume.depth = 2;
@@ -307,10 +307,10 @@ TEST(DDSReader, OneDimensionalAndVolumeTextures)
 
 TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
 {
-    DdsSpec dxt1;
+    DdsLayout dxt1;
     dxt1.mipCount = 3;
     const Bytes goodPayload = Sequence(24);
-    auto with = [](DdsSpec s, auto change) {
+    auto with = [](DdsLayout s, auto change) {
         change(s);
         return s;
     };
@@ -320,7 +320,7 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
         Bytes file;
         HRESULT expected;
     };
-    const DdsSpec bgra = Legacy32(0xff0000, 0xff00, 0xff, 0xff000000);
+    const DdsLayout bgra = Legacy32(0xff0000, 0xff00, 0xff, 0xff000000);
     const Case cases[] = {
         {"no magic", Bytes{'D', 'D', 'S'}, TextureErrors::InvalidData},
         {"wrong magic", [&] {
@@ -328,16 +328,16 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
              b[3] = 'X';
              return b;
          }(), TextureErrors::InvalidData},
-        {"header size", BuildDds(with(dxt1, [](DdsSpec& s) { s.headerSize = 123; }), goodPayload), TextureErrors::InvalidData},
-        {"pixel format size", BuildDds(with(dxt1, [](DdsSpec& s) { s.pixelFormatSize = 24; }), goodPayload), TextureErrors::InvalidData},
-        {"width 0", BuildDds(with(dxt1, [](DdsSpec& s) { s.width = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
-        {"height 0", BuildDds(with(dxt1, [](DdsSpec& s) { s.height = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
-        {"more mips than the chain", BuildDds(with(dxt1, [](DdsSpec& s) { s.mipCount = 4; }), Sequence(32)), TextureErrors::InvalidData},
+        {"header size", BuildDds(with(dxt1, [](DdsLayout& s) { s.headerSize = 123; }), goodPayload), TextureErrors::InvalidData},
+        {"pixel format size", BuildDds(with(dxt1, [](DdsLayout& s) { s.pixelFormatSize = 24; }), goodPayload), TextureErrors::InvalidData},
+        {"width 0", BuildDds(with(dxt1, [](DdsLayout& s) { s.width = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
+        {"height 0", BuildDds(with(dxt1, [](DdsLayout& s) { s.height = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
+        {"more mips than the chain", BuildDds(with(dxt1, [](DdsLayout& s) { s.mipCount = 4; }), Sequence(32)), TextureErrors::InvalidData},
         {"last mip missing a byte", BuildDds(dxt1, Sequence(23)), TextureErrors::EndOfFile},
-        {"unknown FourCC", BuildDds(with(dxt1, [](DdsSpec& s) { s.fourCC = FourCC("ABCD"); }), goodPayload), TextureErrors::NotSupported},
-        {"unknown channel masks", BuildDds(with(bgra, [](DdsSpec& s) { s.gMask = 0xf0; }), Sequence(8)), TextureErrors::NotSupported},
-        {"partial cube", BuildDds(with(bgra, [](DdsSpec& s) { s.caps2 = 0x200 | 0x1C00; }), Sequence(48)), TextureErrors::NotSupported},
-        {"cube missing a face", BuildDds(with(bgra, [](DdsSpec& s) { s.caps2 = 0xFE00; }), Sequence(40)), TextureErrors::EndOfFile},
+        {"unknown FourCC", BuildDds(with(dxt1, [](DdsLayout& s) { s.fourCC = FourCC("ABCD"); }), goodPayload), TextureErrors::NotSupported},
+        {"unknown channel masks", BuildDds(with(bgra, [](DdsLayout& s) { s.gMask = 0xf0; }), Sequence(8)), TextureErrors::NotSupported},
+        {"partial cube", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0x200 | 0x1C00; }), Sequence(48)), TextureErrors::NotSupported},
+        {"cube missing a face", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0xFE00; }), Sequence(40)), TextureErrors::EndOfFile},
         {"extension cut short", [&] {
              Bytes b = BuildDds(Extended(DXGI_FORMAT_BC7_UNORM, 4, 4), {});
              b.resize(b.size() - 1);
@@ -347,14 +347,14 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
         {"format unknown", BuildDds(Extended(DXGI_FORMAT_UNKNOWN, 4, 4), Sequence(64)), TextureErrors::NotSupported},
         {"format out of range", BuildDds(Extended(static_cast<DXGI_FORMAT>(200), 4, 4), Sequence(64)), TextureErrors::NotSupported},
         {"planar format", BuildDds(Extended(DXGI_FORMAT_NV12, 4, 4), Sequence(64)), TextureErrors::NotSupported},
-        {"buffer dimension", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsSpec& s) { s.dimension = 1; }), Sequence(16)), TextureErrors::InvalidData},
-        {"1-D with height", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 2), [](DdsSpec& s) { s.dimension = 2; }), Sequence(16)), TextureErrors::InvalidData},
-        {"volume array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), [](DdsSpec& s) { s.dimension = 4; s.depth = 2; }), Sequence(64)), TextureErrors::NotSupported},
-        {"volume without depth flag", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsSpec& s) { s.dimension = 4; }), Sequence(64)), TextureErrors::InvalidData},
+        {"buffer dimension", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 1; }), Sequence(16)), TextureErrors::InvalidData},
+        {"1-D with height", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 2), [](DdsLayout& s) { s.dimension = 2; }), Sequence(16)), TextureErrors::InvalidData},
+        {"volume array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), [](DdsLayout& s) { s.dimension = 4; s.depth = 2; }), Sequence(64)), TextureErrors::NotSupported},
+        {"volume without depth flag", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 4; }), Sequence(64)), TextureErrors::InvalidData},
         {"array twice as large as the data", BuildDds(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), Sequence(31)), TextureErrors::EndOfFile},
         {"huge dimensions", BuildDds(Extended(DXGI_FORMAT_R32G32B32A32_FLOAT, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), Sequence(64)), TextureErrors::EndOfFile},
-        {"huge cube array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 1, 1, 0xFFFFFFFFu), [](DdsSpec& s) { s.miscFlag = 4; }), Sequence(64)), TextureErrors::EndOfFile},
-        {"huge legacy volume", BuildDds(with(bgra, [](DdsSpec& s) { s.width = s.height = s.depth = 0x10000; }), Sequence(64)), TextureErrors::EndOfFile},
+        {"huge cube array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 1, 1, 0xFFFFFFFFu), [](DdsLayout& s) { s.miscFlag = 4; }), Sequence(64)), TextureErrors::EndOfFile},
+        {"huge legacy volume", BuildDds(with(bgra, [](DdsLayout& s) { s.width = s.height = s.depth = 0x10000; }), Sequence(64)), TextureErrors::EndOfFile},
     };
     for (const auto& c : cases)
     {
@@ -367,7 +367,7 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
         EXPECT_EQ(image.GetImageCount(), 0u) << c.name;
     }
 
-    DdsSpec rgb24 = Legacy32(0xff0000, 0xff00, 0xff, 0);
+    DdsLayout rgb24 = Legacy32(0xff0000, 0xff00, 0xff, 0);
     rgb24.bitCount = 24;
     ScratchImage image;
     const Bytes file = BuildDds(rgb24, Sequence(6));
@@ -378,11 +378,11 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
 
 TEST(DDSReader, EveryTruncationOfAValidFileFails)
 {
-    DdsSpec cube = Extended(DXGI_FORMAT_BC1_UNORM, 4, 4, 1, 3);
+    DdsLayout cube = Extended(DXGI_FORMAT_BC1_UNORM, 4, 4, 1, 3);
     cube.miscFlag = 0x4;
-    DdsSpec bgr = Legacy32(0xff0000, 0xff00, 0xff, 0, 3, 2);
+    DdsLayout bgr = Legacy32(0xff0000, 0xff00, 0xff, 0, 3, 2);
     bgr.bitCount = 24;
-    for (const Bytes& file : {BuildDds(DdsSpec{}, Sequence(8)), BuildDds(cube, Sequence(6 * 24)),
+    for (const Bytes& file : {BuildDds(DdsLayout{}, Sequence(8)), BuildDds(cube, Sequence(6 * 24)),
                               BuildDds(bgr, Sequence(18))})
     {
         for (size_t length = 0; length < file.size(); ++length)

@@ -84,7 +84,7 @@ Bytes StoredZlib(const Bytes& raw)
 
 } // namespace
 
-Bytes EncodePng(const PngSpec& spec)
+Bytes EncodePng(const PngImage& spec)
 {
     static const int channelsOf[] = {1, 0, 3, 1, 2, 0, 4};
     const size_t bitsPerPixel = static_cast<size_t>(channelsOf[spec.colorType]) * spec.bitDepth;

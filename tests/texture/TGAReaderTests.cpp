@@ -10,7 +10,7 @@ using namespace TextureTest;
 namespace
 {
 
-struct TgaSpec
+struct TgaHeader
 {
     uint8_t imageType = 2;
     uint16_t width = 2, height = 2;
@@ -23,7 +23,7 @@ struct TgaSpec
     Bytes colorMap;
 };
 
-Bytes Tga(const TgaSpec& s, const Bytes& data)
+Bytes Tga(const TgaHeader& s, const Bytes& data)
 {
     Bytes b;
     PutU8(b, static_cast<uint32_t>(s.id.size()));
@@ -45,9 +45,9 @@ Bytes Tga(const TgaSpec& s, const Bytes& data)
 }
 
 template <typename Change>
-TgaSpec With(Change change)
+TgaHeader With(Change change)
 {
-    TgaSpec s;
+    TgaHeader s;
     change(s);
     return s;
 }
@@ -57,37 +57,37 @@ TEST(TGAReader, ImagesLoadTopLeftFirstInTheExpectedFormat)
     struct Case
     {
         const char* name;
-        TgaSpec spec;
+        TgaHeader spec;
         Bytes data;
         TGA_FLAGS flags;
         DXGI_FORMAT format;
         Bytes pixels; // top-left first
     };
     const Case cases[] = {
-        {"24-bit bottom-up", TgaSpec{}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, TGA_FLAGS_NONE,
+        {"24-bit bottom-up", TgaHeader{}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, TGA_FLAGS_NONE,
          DXGI_FORMAT_R8G8B8A8_UNORM, {9, 8, 7, 255, 12, 11, 10, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
-        {"32-bit top-down keeps alpha", With([](TgaSpec& s) { s.bitsPerPixel = 32; s.descriptor = 0x28; s.width = 1; }),
+        {"32-bit top-down keeps alpha", With([](TgaHeader& s) { s.bitsPerPixel = 32; s.descriptor = 0x28; s.width = 1; }),
          {1, 2, 3, 0, 5, 6, 7, 128}, TGA_FLAGS_NONE, DXGI_FORMAT_R8G8B8A8_UNORM, {3, 2, 1, 0, 7, 6, 5, 128}},
-        {"32-bit all-zero alpha becomes opaque", With([](TgaSpec& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
+        {"32-bit all-zero alpha becomes opaque", With([](TgaHeader& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
          {1, 2, 3, 0, 5, 6, 7, 0}, TGA_FLAGS_NONE, DXGI_FORMAT_R8G8B8A8_UNORM, {3, 2, 1, 255, 7, 6, 5, 255}},
-        {"all-zero alpha kept on request", With([](TgaSpec& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
+        {"all-zero alpha kept on request", With([](TgaHeader& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
          {1, 2, 3, 0, 5, 6, 7, 0}, TGA_FLAGS_ALLOW_ALL_ZERO_ALPHA, DXGI_FORMAT_R8G8B8A8_UNORM, {3, 2, 1, 0, 7, 6, 5, 0}},
-        {"BGR order kept on request", With([](TgaSpec& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
+        {"BGR order kept on request", With([](TgaHeader& s) { s.bitsPerPixel = 32; s.descriptor = 0x20; s.width = 1; }),
          {1, 2, 3, 4, 5, 6, 7, 8}, TGA_FLAGS_BGR, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"right-to-left, bottom-up", With([](TgaSpec& s) { s.imageType = 3; s.bitsPerPixel = 8; s.descriptor = 0x10; }),
+        {"right-to-left, bottom-up", With([](TgaHeader& s) { s.imageType = 3; s.bitsPerPixel = 8; s.descriptor = 0x10; }),
          {1, 2, 3, 4}, TGA_FLAGS_NONE, DXGI_FORMAT_R8_UNORM, {4, 3, 2, 1}},
-        {"grey top-down with an id field", With([](TgaSpec& s) { s.imageType = 3; s.bitsPerPixel = 8; s.descriptor = 0x20; s.id = {9, 9, 9}; }),
+        {"grey top-down with an id field", With([](TgaHeader& s) { s.imageType = 3; s.bitsPerPixel = 8; s.descriptor = 0x20; s.id = {9, 9, 9}; }),
          {1, 2, 3, 4}, TGA_FLAGS_NONE, DXGI_FORMAT_R8_UNORM, {1, 2, 3, 4}},
-        {"16-bit with alpha bits", With([](TgaSpec& s) { s.bitsPerPixel = 16; s.descriptor = 0x21; s.height = 1; }),
+        {"16-bit with alpha bits", With([](TgaHeader& s) { s.bitsPerPixel = 16; s.descriptor = 0x21; s.height = 1; }),
          {0x1f, 0x80, 0xe0, 0x03}, TGA_FLAGS_NONE, DXGI_FORMAT_B5G5R5A1_UNORM, {0x1f, 0x80, 0xe0, 0x03}},
-        {"15-bit is opaque", With([](TgaSpec& s) { s.bitsPerPixel = 15; s.descriptor = 0x20; s.height = 1; }),
+        {"15-bit is opaque", With([](TgaHeader& s) { s.bitsPerPixel = 15; s.descriptor = 0x20; s.height = 1; }),
          {0x1f, 0x00, 0xe0, 0x03}, TGA_FLAGS_NONE, DXGI_FORMAT_B5G5R5A1_UNORM, {0x1f, 0x80, 0xe0, 0x83}},
-        {"RLE packets across rows", With([](TgaSpec& s) { s.imageType = 10; s.descriptor = 0x20; }),
+        {"RLE packets across rows", With([](TgaHeader& s) { s.imageType = 10; s.descriptor = 0x20; }),
          {0x82, 1, 2, 3, 0x00, 4, 5, 6}, TGA_FLAGS_NONE, DXGI_FORMAT_R8G8B8A8_UNORM,
          {3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
-        {"RLE grey", With([](TgaSpec& s) { s.imageType = 11; s.bitsPerPixel = 8; s.descriptor = 0x20; }),
+        {"RLE grey", With([](TgaHeader& s) { s.imageType = 11; s.bitsPerPixel = 8; s.descriptor = 0x20; }),
          {0x01, 7, 8, 0x81, 9}, TGA_FLAGS_NONE, DXGI_FORMAT_R8_UNORM, {7, 8, 9, 9}},
-        {"colour-mapped", With([](TgaSpec& s) {
+        {"colour-mapped", With([](TgaHeader& s) {
              s.imageType = 1; s.bitsPerPixel = 8; s.descriptor = 0x20; s.height = 1;
              s.colorMapType = 1; s.mapFirst = 5; s.mapLength = 2; s.mapEntryBits = 24; s.colorMap = {1, 2, 3, 4, 5, 6}; }),
          {6, 5}, TGA_FLAGS_NONE, DXGI_FORMAT_R8G8B8A8_UNORM, {6, 5, 4, 255, 3, 2, 1, 255}},
@@ -115,22 +115,22 @@ TEST(TGAReader, MalformedFilesFail)
     };
     const Case cases[] = {
         {"shorter than the header", Bytes(17, 0), TextureErrors::EndOfFile},
-        {"no image data type", Tga(With([](TgaSpec& s) { s.imageType = 0; }), Bytes(12)), TextureErrors::NotSupported},
-        {"unknown type", Tga(With([](TgaSpec& s) { s.imageType = 32; }), Bytes(12)), TextureErrors::NotSupported},
-        {"zero width", Tga(With([](TgaSpec& s) { s.width = 0; }), Bytes(12)), TextureErrors::InvalidData},
-        {"12-bit pixels", Tga(With([](TgaSpec& s) { s.bitsPerPixel = 12; }), Bytes(12)), TextureErrors::NotSupported},
-        {"16-bit grey", Tga(With([](TgaSpec& s) { s.imageType = 3; s.bitsPerPixel = 16; }), Bytes(8)), TextureErrors::NotSupported},
-        {"interleaved rows", Tga(With([](TgaSpec& s) { s.descriptor = 0x40; }), Bytes(12)), TextureErrors::NotSupported},
-        {"bad colour map type", Tga(With([](TgaSpec& s) { s.colorMapType = 2; }), Bytes(12)), TextureErrors::InvalidData},
-        {"pixels missing", Tga(TgaSpec{}, Bytes(11)), TextureErrors::EndOfFile},
-        {"RLE packet past the image", Tga(With([](TgaSpec& s) { s.imageType = 11; s.bitsPerPixel = 8; }), {0x84, 1}), TextureErrors::InvalidData},
-        {"RLE data cut short", Tga(With([](TgaSpec& s) { s.imageType = 10; }), {0x02, 1, 2, 3, 4, 5, 6}), TextureErrors::EndOfFile},
-        {"colour map cut short", Tga(With([](TgaSpec& s) { s.imageType = 1; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 4; s.mapEntryBits = 24; }), Bytes(8)), TextureErrors::EndOfFile},
-        {"index outside the colour map", Tga(With([](TgaSpec& s) {
+        {"no image data type", Tga(With([](TgaHeader& s) { s.imageType = 0; }), Bytes(12)), TextureErrors::NotSupported},
+        {"unknown type", Tga(With([](TgaHeader& s) { s.imageType = 32; }), Bytes(12)), TextureErrors::NotSupported},
+        {"zero width", Tga(With([](TgaHeader& s) { s.width = 0; }), Bytes(12)), TextureErrors::InvalidData},
+        {"12-bit pixels", Tga(With([](TgaHeader& s) { s.bitsPerPixel = 12; }), Bytes(12)), TextureErrors::NotSupported},
+        {"16-bit grey", Tga(With([](TgaHeader& s) { s.imageType = 3; s.bitsPerPixel = 16; }), Bytes(8)), TextureErrors::NotSupported},
+        {"interleaved rows", Tga(With([](TgaHeader& s) { s.descriptor = 0x40; }), Bytes(12)), TextureErrors::NotSupported},
+        {"bad colour map type", Tga(With([](TgaHeader& s) { s.colorMapType = 2; }), Bytes(12)), TextureErrors::InvalidData},
+        {"pixels missing", Tga(TgaHeader{}, Bytes(11)), TextureErrors::EndOfFile},
+        {"RLE packet past the image", Tga(With([](TgaHeader& s) { s.imageType = 11; s.bitsPerPixel = 8; }), {0x84, 1}), TextureErrors::InvalidData},
+        {"RLE data cut short", Tga(With([](TgaHeader& s) { s.imageType = 10; }), {0x02, 1, 2, 3, 4, 5, 6}), TextureErrors::EndOfFile},
+        {"colour map cut short", Tga(With([](TgaHeader& s) { s.imageType = 1; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 4; s.mapEntryBits = 24; }), Bytes(8)), TextureErrors::EndOfFile},
+        {"index outside the colour map", Tga(With([](TgaHeader& s) {
              s.imageType = 1; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 1; s.mapEntryBits = 24; s.colorMap = {1, 2, 3}; }),
          {0, 0, 1, 0}), TextureErrors::InvalidData},
-        {"16-bit colour map", Tga(With([](TgaSpec& s) { s.imageType = 1; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 1; s.mapEntryBits = 16; s.colorMap = {1, 2}; }), Bytes(4)), TextureErrors::NotSupported},
-        {"huge RLE image from few bytes", Tga(With([](TgaSpec& s) { s.imageType = 10; s.width = s.height = 65535; }), {0xff, 1, 2, 3}), TextureErrors::EndOfFile},
+        {"16-bit colour map", Tga(With([](TgaHeader& s) { s.imageType = 1; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 1; s.mapEntryBits = 16; s.colorMap = {1, 2}; }), Bytes(4)), TextureErrors::NotSupported},
+        {"huge RLE image from few bytes", Tga(With([](TgaHeader& s) { s.imageType = 10; s.width = s.height = 65535; }), {0xff, 1, 2, 3}), TextureErrors::EndOfFile},
     };
     for (const auto& c : cases)
     {
@@ -144,10 +144,10 @@ TEST(TGAReader, MalformedFilesFail)
 
 TEST(TGAReader, EveryTruncationOfAValidFileFails)
 {
-    const TgaSpec mapped = With([](TgaSpec& s) {
+    const TgaHeader mapped = With([](TgaHeader& s) {
         s.imageType = 9; s.bitsPerPixel = 8; s.colorMapType = 1; s.mapLength = 2; s.mapEntryBits = 32; s.colorMap = Sequence(8);
     });
-    for (const Bytes& file : {Tga(TgaSpec{}, Sequence(12)), Tga(mapped, {0x81, 0, 0x01, 1, 0})})
+    for (const Bytes& file : {Tga(TgaHeader{}, Sequence(12)), Tga(mapped, {0x81, 0, 0x01, 1, 0})})
     {
         for (size_t length = 0; length < file.size(); ++length)
         {

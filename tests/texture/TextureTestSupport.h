@@ -65,7 +65,7 @@ inline std::filesystem::path WriteTestFile(const std::string& name, const Bytes&
 std::wstring Widen(const std::string& utf8);
 
 // Minimal encoders for the generic reader's fixtures.
-struct PngSpec
+struct PngImage
 {
     uint32_t width, height;
     uint8_t bitDepth;  // 1, 2, 4, 8 or 16
@@ -73,7 +73,7 @@ struct PngSpec
     Bytes scanlines;   // raw rows without filter bytes, big-endian samples
     Bytes palette;     // RGB triples for colour type 3
 };
-Bytes EncodePng(const PngSpec& spec);
+Bytes EncodePng(const PngImage& spec);
 // An uncompressed bottom-up 24-bit BMP from top-down RGB rows.
 Bytes EncodeBmp24(uint32_t width, uint32_t height, const Bytes& rgbTopDown);
 // A GIF with a 4-entry colour table and 2-bit indices.

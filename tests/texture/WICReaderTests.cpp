@@ -27,7 +27,7 @@ TEST(WICReader, PngFormatsFollowTheSourceChannelsAndDepth)
     struct Case
     {
         const char* name;
-        PngSpec png;
+        PngImage png;
         DXGI_FORMAT format;
         size_t bitsPerPixel;
         Bytes pixels;
