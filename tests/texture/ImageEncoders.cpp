@@ -84,32 +84,32 @@ Bytes StoredZlib(const Bytes& raw)
 
 } // namespace
 
-Bytes EncodePng(const PngImage& spec)
+Bytes EncodePng(const PngImage& image)
 {
     static const int channelsOf[] = {1, 0, 3, 1, 2, 0, 4};
-    const size_t bitsPerPixel = static_cast<size_t>(channelsOf[spec.colorType]) * spec.bitDepth;
-    const size_t rowBytes = (spec.width * bitsPerPixel + 7) / 8;
+    const size_t bitsPerPixel = static_cast<size_t>(channelsOf[image.colorType]) * image.bitDepth;
+    const size_t rowBytes = (image.width * bitsPerPixel + 7) / 8;
 
     Bytes raw;
-    for (uint32_t y = 0; y < spec.height; ++y)
+    for (uint32_t y = 0; y < image.height; ++y)
     {
         PutU8(raw, 0); // filter: none
-        raw.insert(raw.end(), spec.scanlines.begin() + static_cast<long>(y * rowBytes),
-                   spec.scanlines.begin() + static_cast<long>((y + 1) * rowBytes));
+        raw.insert(raw.end(), image.scanlines.begin() + static_cast<long>(y * rowBytes),
+                   image.scanlines.begin() + static_cast<long>((y + 1) * rowBytes));
     }
 
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr;
-    PutU32BE(ihdr, spec.width);
-    PutU32BE(ihdr, spec.height);
-    PutU8(ihdr, spec.bitDepth);
-    PutU8(ihdr, spec.colorType);
+    PutU32BE(ihdr, image.width);
+    PutU32BE(ihdr, image.height);
+    PutU8(ihdr, image.bitDepth);
+    PutU8(ihdr, image.colorType);
     PutU8(ihdr, 0);
     PutU8(ihdr, 0);
     PutU8(ihdr, 0);
     PutChunk(png, "IHDR", ihdr);
-    if (spec.colorType == 3)
-        PutChunk(png, "PLTE", spec.palette);
+    if (image.colorType == 3)
+        PutChunk(png, "PLTE", image.palette);
     PutChunk(png, "IDAT", StoredZlib(raw));
     PutChunk(png, "IEND", {});
     return png;

@@ -73,7 +73,7 @@ struct PngImage
     Bytes scanlines;   // raw rows without filter bytes, big-endian samples
     Bytes palette;     // RGB triples for colour type 3
 };
-Bytes EncodePng(const PngImage& spec);
+Bytes EncodePng(const PngImage& image);
 // An uncompressed bottom-up 24-bit BMP from top-down RGB rows.
 Bytes EncodeBmp24(uint32_t width, uint32_t height, const Bytes& rgbTopDown);
 // A GIF with a 4-entry colour table and 2-bit indices.
