@@ -590,15 +590,52 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z) {
 
 // --- clears ---------------------------------------------------------------------------------
 
+// Clears the parts of one view that the rectangles cover (clipped to the view; empty ones
+// are skipped): a rendering pass over that view alone, with one clear rectangle each.
+void CommandList::ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value,
+                                 UINT numRects, const D3D12_RECT* rects) {
+    std::vector<VkClearRect> clearRects;
+    for (UINT i = 0; i < numRects; ++i) {
+        const LONG left = std::max<LONG>(rects[i].left, 0), top = std::max<LONG>(rects[i].top, 0);
+        const LONG right = std::min<LONG>(rects[i].right, static_cast<LONG>(r.width));
+        const LONG bottom = std::min<LONG>(rects[i].bottom, static_cast<LONG>(r.height));
+        if (right <= left || bottom <= top) continue;
+        clearRects.push_back({{{left, top}, {static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top)}},
+                              0, r.layerCount});
+    }
+    if (clearRects.empty()) return;
+
+    VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    attachment.imageView = r.view;
+    attachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
+    info.renderArea = {{0, 0}, {r.width, r.height}};
+    info.layerCount = std::max(1u, r.layerCount);
+    if (aspects & VK_IMAGE_ASPECT_COLOR_BIT) {
+        info.colorAttachmentCount = 1;
+        info.pColorAttachments = &attachment;
+    } else {
+        // A depth-stencil view is both attachments when its format has both aspects.
+        const FormatInfo& format = r.resource->Format();
+        info.pDepthAttachment = format.depth ? &attachment : nullptr;
+        info.pStencilAttachment = format.stencil ? &attachment : nullptr;
+    }
+    const VkClearAttachment clear{aspects, 0, value};
+    vkCmdBeginRendering(cmd_, &info);
+    vkCmdClearAttachments(cmd_, 1, &clear, static_cast<uint32_t>(clearRects.size()), clearRects.data());
+    vkCmdEndRendering(cmd_);
+}
+
 void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4], UINT numRects,
-                                        const D3D12_RECT*) {
+                                        const D3D12_RECT* rects) {
     if (!Recording("ClearRenderTargetView")) return;
     const DescriptorRecord* r = rtv.ptr ? RecordAt(rtv.ptr) : nullptr;
     if (!r || r->kind != DescriptorRecord::Kind::RenderTarget || !r->resource) {
         ReportError("ClearRenderTargetView: the handle holds no render target view");
         return;
     }
-    if (numRects) ReportOnce("ClearRenderTargetView: clear rectangles are not supported; clearing the whole view");
     EndRendering();
     FullBarrier();
     VkClearColorValue value;
@@ -606,20 +643,25 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const F
         for (int i = 0; i < 4; ++i) value.uint32[i] = static_cast<uint32_t>(color[i]);
     else
         std::memcpy(value.float32, color, sizeof(value.float32));
-    VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, r->mip, 1, r->baseLayer, r->layerCount};
-    vkCmdClearColorImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+    if (numRects && rects) {
+        VkClearValue clear{};
+        clear.color = value;
+        ClearViewRects(*r, VK_IMAGE_ASPECT_COLOR_BIT, clear, numRects, rects);
+    } else {
+        VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, r->mip, 1, r->baseLayer, r->layerCount};
+        vkCmdClearColorImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+    }
     FullBarrier();
 }
 
 void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_CLEAR_FLAGS flags, FLOAT depth,
-                                        UINT8 stencil, UINT numRects, const D3D12_RECT*) {
+                                        UINT8 stencil, UINT numRects, const D3D12_RECT* rects) {
     if (!Recording("ClearDepthStencilView")) return;
     const DescriptorRecord* r = dsv.ptr ? RecordAt(dsv.ptr) : nullptr;
     if (!r || r->kind != DescriptorRecord::Kind::DepthStencil || !r->resource) {
         ReportError("ClearDepthStencilView: the handle holds no depth-stencil view");
         return;
     }
-    if (numRects) ReportOnce("ClearDepthStencilView: clear rectangles are not supported; clearing the whole view");
     VkImageAspectFlags aspects = 0;
     if ((flags & D3D12_CLEAR_FLAG_DEPTH) && r->resource->Format().depth) aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
     if ((flags & D3D12_CLEAR_FLAG_STENCIL) && r->resource->Format().stencil) aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
@@ -627,8 +669,14 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_C
     EndRendering();
     FullBarrier();
     VkClearDepthStencilValue value{depth, stencil};
-    VkImageSubresourceRange range{aspects, r->mip, 1, r->baseLayer, r->layerCount};
-    vkCmdClearDepthStencilImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+    if (numRects && rects) {
+        VkClearValue clear{};
+        clear.depthStencil = value;
+        ClearViewRects(*r, aspects, clear, numRects, rects);
+    } else {
+        VkImageSubresourceRange range{aspects, r->mip, 1, r->baseLayer, r->layerCount};
+        vkCmdClearDepthStencilImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+    }
     FullBarrier();
 }
 

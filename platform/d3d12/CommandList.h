@@ -140,6 +140,8 @@ private:
     void SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call);
     void SetConstants(RootBindings& root, UINT index, UINT count, const void* data, UINT offset, const char* call);
     bool FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
+    void ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value,
+                        UINT numRects, const D3D12_RECT* rects);
     bool CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
     void PrepareWriteScratch(const PipelineLayoutInfo& layout);
     bool WriteRootConstants(const RootBindings& root, const PlannedBinding& b);

@@ -352,4 +352,42 @@ TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture) {
                 << "at " << x << "," << y;
 }
 
+// Clear rectangles: only the covered parts change, a rectangle reaching past the view is
+// clipped to it, and an empty one clears nothing; the same for depth (read back through a copy).
+TEST_F(RenderingTest, ClearRectanglesClearOnlyWhatTheyCover) {
+    const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
+    const D3D12_RECT colorRects[] = {{4, 8, 20, 16}, {48, 40, 1000, 1000}, {30, 30, 30, 40}};
+    const D3D12_RECT depthRect{0, 0, kSize / 2, kSize};
+    const D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
+    const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    list->ClearRenderTargetView(rtv, blue, 0, nullptr);
+    list->ClearRenderTargetView(rtv, red, 3, colorRects);
+    list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0, nullptr);
+    list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 0.25f, 0, 1, &depthRect);
+
+    ComPtr<ID3D12Resource> depthCopy = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, kSize, kSize, 1);
+    D3D12_RESOURCE_BARRIER barriers[] = {
+        TransitionBarrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE),
+        TransitionBarrier(depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE),
+        TransitionBarrier(depthCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST)};
+    list->ResourceBarrier(3, barriers);
+    list->CopyResource(depthCopy.Get(), depth.Get());
+    ExecuteAndWait();
+
+    const std::vector<uint8_t> pixels = ReadBack(target.Get());
+    const std::vector<uint8_t> depths = ReadBack(depthCopy.Get());
+    auto inside = [](const D3D12_RECT& r, uint32_t x, uint32_t y) {
+        return LONG(x) >= r.left && LONG(x) < r.right && LONG(y) >= r.top && LONG(y) < r.bottom;
+    };
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const bool covered = inside(colorRects[0], x, y) || inside(colorRects[1], x, y);
+            ASSERT_EQ(PixelAt(pixels, x, y), covered ? Rgba(255, 0, 0, 255) : Rgba(0, 0, 255, 255))
+                << "at " << x << "," << y;
+            float d;
+            std::memcpy(&d, depths.data() + (y * kSize + x) * 4, 4);
+            ASSERT_EQ(d, inside(depthRect, x, y) ? 0.25f : 1.0f) << "depth at " << x << "," << y;
+        }
+}
+
 } // namespace
