@@ -52,6 +52,27 @@ TEST(SceneNodeTest, ChildOfTranslatedParentAndRemovalShrinkOnlyTheParent)
     EXPECT_TRUE(MatrixNear(outlier->GetFromRoot(), outlier->GetFromParent()));
 }
 
+// A node's ToRoot is its own transform followed by its parent's (row vectors: ToParent *
+// parent ToRoot). With a parent that rotates and translates, the other order puts the
+// child somewhere else.
+TEST(SceneNodeTest, ChildTransformIsItsOwnThenItsParents)
+{
+    const XMMATRIX parentToRoot = XMMatrixRotationY(XM_PIDIV2) * XMMatrixTranslation(10, 0, 0);
+    auto parent = Node("parent", Store(parentToRoot));
+    auto child = Node("child", Translation(0, 0, 5));
+    ASSERT_TRUE(parent->AddChild(child));
+
+    // (0, 0, 5) turned a quarter about y is (5, 0, 0); then the parent's move adds 10 on x.
+    XMFLOAT3 origin;
+    XMStoreFloat3(&origin, XMVector3TransformCoord(XMVectorZero(), XMLoadFloat4x4(&child->GetToRoot())));
+    EXPECT_NEAR(origin.x, 15.0f, 1e-4f);
+    EXPECT_NEAR(origin.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(origin.z, 0.0f, 1e-4f);
+    EXPECT_TRUE(MatrixNear(child->GetToRoot(), Store(XMMatrixTranslation(0, 0, 5) * parentToRoot)));
+    EXPECT_TRUE(MatrixNear(child->GetFromRoot(), Store(XMMatrixInverse(nullptr, XMMatrixTranslation(0, 0, 5) * parentToRoot))));
+    EXPECT_TRUE(BoxNear(child->GetAABBCumulative(), {15, 0, 0}, {0.1f, 0.1f, 0.1f}));
+}
+
 TEST(SceneNodeTest, AttachRulesAndDetachment)
 {
     auto grandparent = Node("grandparent");
