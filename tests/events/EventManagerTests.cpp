@@ -217,10 +217,10 @@ TEST_F(EventManagerTest, AbortEventRemovesOldestOrAllOfTypeFromTheActiveQueue)
         queueManager.AddListener(MakeDelegate(&resize, &WidthListener::OnResize), EvtData_Resize_Window::sk_EventType);
         queueManager.AddListener(other.Delegate(), kPaint);
 
-        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(1, 1, 0));
+        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(1, 1, WindowSizeKind::Restored));
         queueManager.QueueEvent(std::make_shared<EvtData_Paint>());
-        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(2, 1, 0));
-        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(3, 1, 0));
+        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(2, 1, WindowSizeKind::Restored));
+        queueManager.QueueEvent(std::make_shared<EvtData_Resize_Window>(3, 1, WindowSizeKind::Restored));
 
         EXPECT_TRUE(queueManager.AbortEvent(EvtData_Resize_Window::sk_EventType, test.allOfType));
         queueManager.Update();
