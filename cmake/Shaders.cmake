@@ -23,7 +23,7 @@ set(ENGINE_BINDING_SHIFTS_HEADER ${CMAKE_SOURCE_DIR}/platform/d3d12/BindingShift
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ENGINE_BINDING_SHIFTS_HEADER})
 function(engine_read_binding_shift var name)
   file(STRINGS ${ENGINE_BINDING_SHIFTS_HEADER} line REGEX "constexpr uint32_t ${name} = [0-9]+;")
-  if(NOT line MATCHES "= ([0-9]+);")
+  if(NOT line MATCHES "= ([0-9]+)")
     message(FATAL_ERROR "${ENGINE_BINDING_SHIFTS_HEADER}: no ${name}")
   endif()
   set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
