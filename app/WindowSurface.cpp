@@ -6,6 +6,9 @@
 #include "logic/Engine.h"
 #include "logic/IEngineView.h"
 
+#include <windows.h>
+#include <windowsx.h>
+
 #include <mutex>
 #include <unordered_map>
 

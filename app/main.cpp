@@ -6,8 +6,9 @@
 #include "app/WindowSurfaceConfig.h"
 #include "logic/Engine.h"
 
-#include <dxgidebug.h>
 #include <windows.h>
+#include <dxgi1_3.h>
+#include <dxgidebug.h>
 
 #include <cstdlib>
 #include <exception>
@@ -20,7 +21,7 @@ namespace
 // debug layer offers its debug interface.
 void ReportLiveGraphicsObjects()
 {
-    IDXGIDebug1* debug = nullptr;
+    IDXGIDebug* debug = nullptr;
     if (SUCCEEDED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug))) && debug)
     {
         debug->ReportLiveObjects(DXGI_DEBUG_ALL, DXGI_DEBUG_RLO_IGNORE_INTERNAL);

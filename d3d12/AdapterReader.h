@@ -6,7 +6,7 @@
 #include <d3d12.h>
 #include <dxguids/dxguids.h> // interface ids for IID_PPV_ARGS and ComPtr::As
 #include <dxgi1_6.h>
-#include <wsl/wrladapter.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <memory>

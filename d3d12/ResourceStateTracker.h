@@ -10,7 +10,7 @@
 
 #include <d3d12.h>
 #include <dxguids/dxguids.h> // interface ids for IID_PPV_ARGS and ComPtr::As
-#include <wsl/wrladapter.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <functional>

@@ -5,6 +5,7 @@
 
 #include <Win32Bridge.h>
 #include <windows.h>
+#include <windowsx.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
