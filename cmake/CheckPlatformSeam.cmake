@@ -7,7 +7,7 @@
 # cmake -DSOURCE_DIR=<repo> -DFOLDERS="app;events;..." -DSTAMP=<file> -P CheckPlatformSeam.cmake
 
 set(forbidden_regex
-  "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL[^/]*\\.h|SDL2/[^>\"]*|vulkan/[^>\"]*|X11/[^>\"]*|xcb/[^>\"]*|imgui_impl_sdl[^>\"]*|Win32Bridge\\.h|platform/[^>\"]*)[>\"]")
+  "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL[^/]*\\.h|SDL2/[^>\"]*|vulkan/[^>\"]*|X11/[^>\"]*|xcb/[^>\"]*|imgui_impl_sdl[^>\"]*|Win32Bridge\\.h|wsl/[^>\"]*|platform/[^>\"]*)[>\"]")
 
 set(violations "")
 foreach(folder IN LISTS FOLDERS)
