@@ -19,6 +19,7 @@
 class ActorAnimationPlayer;
 class ActorComponent;
 class ProcessManager;
+class BaseEngineLogic;
 
 // How the logic reaches the human view without depending on its class. A human view
 // implementation supplies these (MakeHumanViewAccess() in logic/HumanViewAccess.h is the
