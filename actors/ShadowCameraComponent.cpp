@@ -15,7 +15,7 @@ namespace {
 // Group 0 of the scene of the logic's first human view; empty without one.
 std::shared_ptr<SceneNode> FindShadowTarget()
 {
-    BaseEngineLogic* logic = BaseEngineLogic::Current();
+    BaseEngineLogic* logic = owningLogic;
     if (!logic)
         return {};
     for (const auto& view : logic->GetViews()) {
