@@ -13,9 +13,8 @@ using namespace DirectX;
 namespace {
 
 // Group 0 of the scene of the logic's first human view; empty without one.
-std::shared_ptr<SceneNode> FindShadowTarget()
+std::shared_ptr<SceneNode> FindShadowTarget(BaseEngineLogic* logic)
 {
-    BaseEngineLogic* logic = owningLogic;
     if (!logic)
         return {};
     for (const auto& view : logic->GetViews()) {
@@ -48,7 +47,7 @@ bool ShadowCameraComponent::InitNode(pugi::xml_node element)
     shadowProps.slopeScaledDepthBias =
         ReadXmlFloat(element.child("SlopeScaledDepthBias"), defaults.slopeScaledDepthBias);
 
-    const std::shared_ptr<SceneNode> target = FindShadowTarget();
+    const std::shared_ptr<SceneNode> target = FindShadowTarget(owningLogic);
     if (!target) {
         std::cerr << "ShadowCameraComponent: there is no human view with a scene to cast shadows on\n";
         return false;
