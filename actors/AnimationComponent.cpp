@@ -1,14 +1,12 @@
 #include "actors/AnimationComponent.h"
 
 #include "actors/ModelCache.h"
-#include "actors/XmlValueReaders.h"
 #include "assets/ModelImporter.h"
 #include "assets/SkinnedData.h"
 #include "events/GameTimerDelta.h"
 #include "scene/MeshNode.h"
 
 #include <cmath>
-#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
@@ -101,15 +99,15 @@ std::shared_ptr<SceneNode> AnimationComponent::GetCachedModel(const std::string&
 
 bool AnimationComponent::InitNode(pugi::xml_node element)
 {
-    instanced = ReadXmlBool(element.child("IsInstanced"), false);
-    const bool invertNormalY = ReadXmlBool(element.child("IsInvYNormalTexture"), false);
-    meshPath = element.child("Mesh").text().get();
+    const ModelElement model = ReadModelElement(element);
+    instanced = model.instanced;
+    meshPath = model.path;
     if (meshPath.empty())
         return false;
-    const std::filesystem::path path(meshPath);
-    meshDirectory = path.parent_path().string();
+    meshDirectory = model.directory;
 
-    const std::string key = path.string();
+    const std::string& key = model.key;
+    const bool invertNormalY = model.invertNormalY;
     const std::shared_ptr<SceneNode> prototype = Models().cache.Acquire(key, [&] {
         return LoadModel(sk_Name, key, [&](CommandList& commandList) {
             return ImportSkinnedModel(*this, commandList, key, invertNormalY);

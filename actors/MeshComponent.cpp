@@ -1,11 +1,9 @@
 #include "actors/MeshComponent.h"
 
 #include "actors/ModelCache.h"
-#include "actors/XmlValueReaders.h"
 #include "assets/ModelImporter.h"
 #include "scene/MeshNode.h"
 
-#include <filesystem>
 
 using namespace DirectX;
 
@@ -57,15 +55,15 @@ const std::string& MeshComponent::GetName() const
 
 bool MeshComponent::InitNode(pugi::xml_node element)
 {
-    instanced = ReadXmlBool(element.child("IsInstanced"), false);
-    const bool invertNormalY = ReadXmlBool(element.child("IsInvYNormalTexture"), false);
-    meshPath = element.child("Mesh").text().get();
+    const ModelElement model = ReadModelElement(element);
+    instanced = model.instanced;
+    meshPath = model.path;
     if (meshPath.empty())
         return false;
-    const std::filesystem::path path(meshPath);
-    meshDirectory = path.parent_path().string();
+    meshDirectory = model.directory;
 
-    const std::string key = path.string();
+    const std::string& key = model.key;
+    const bool invertNormalY = model.invertNormalY;
     const std::shared_ptr<SceneNode> prototype = StaticModels().Acquire(key, [&] {
         return LoadModel(sk_Name, key, [&](CommandList& commandList) {
             return ImportStaticModel(commandList, key, invertNormalY);

@@ -1,5 +1,7 @@
 #include "actors/ModelCache.h"
 
+#include "actors/XmlValueReaders.h"
+
 #include "d3d12/CommandList.h"
 #include "d3d12/CommandQueue.h"
 #include "d3d12/Device.h"
@@ -8,7 +10,20 @@
 #include "scene/SceneNode.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
+
+ModelElement ReadModelElement(pugi::xml_node element)
+{
+    ModelElement model;
+    model.instanced = ReadXmlBool(element.child("IsInstanced"), false);
+    model.invertNormalY = ReadXmlBool(element.child("IsInvYNormalTexture"), false);
+    model.path = element.child("Mesh").text().get();
+    const std::filesystem::path path(model.path);
+    model.directory = path.parent_path().string();
+    model.key = path.string();
+    return model;
+}
 
 std::shared_ptr<SceneNode> LoadModel(const std::string& componentName, const std::string& path,
                                      const ModelImport& import)

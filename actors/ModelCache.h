@@ -9,8 +9,21 @@
 #include <string>
 #include <unordered_map>
 
+#include <pugixml.hpp>
+
 class CommandList;
 class SceneNode;
+
+// The model element of a mesh or skinned-mesh component: IsInstanced, IsInvYNormalTexture
+// and Mesh, with the model's directory and its cache key (the path's text form).
+struct ModelElement {
+    bool instanced = false;
+    bool invertNormalY = false;
+    std::string path;
+    std::string directory;
+    std::string key;
+};
+ModelElement ReadModelElement(pugi::xml_node element);
 
 // Imports one model, recording its uploads on the given command list.
 using ModelImport = std::function<std::shared_ptr<SceneNode>(CommandList& commandList)>;

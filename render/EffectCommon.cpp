@@ -276,4 +276,11 @@ XMFLOAT4X4 TransposedShadowTransform(const ShadowManager* shadowManager)
         return Identity();
     return Store(XMMatrixTranspose(XMLoadFloat4x4(&camera->GetShadowTransform())));
 }
+void SetRenderTargetSize(PassDataCB& pass, float width, float height)
+{
+    pass.RenderTargetSize = DirectX::XMFLOAT2(width, height);
+    pass.InvRenderTargetSize =
+        DirectX::XMFLOAT2(width > 0.0f ? 1.0f / width : 0.0f, height > 0.0f ? 1.0f / height : 0.0f);
+}
+
 } // namespace effect

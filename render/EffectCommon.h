@@ -93,6 +93,9 @@ struct alignas(16) PassDataCB
 };
 static_assert(sizeof(PassDataCB) == 416);
 
+// Stores the render-target size and its reciprocal (0 for an empty side) in the pass data.
+void SetRenderTargetSize(PassDataCB& pass, float width, float height);
+
 struct alignas(16) LitPassDataCB
 {
     PassDataCB pass;

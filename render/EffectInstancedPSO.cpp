@@ -104,8 +104,7 @@ void EffectInstancedPSO::SetProjectionMatrix(FXMMATRIX projectionMatrix)
 
 void EffectInstancedPSO::SetRenderTargetSize(float width, float height)
 {
-    sizes.RenderTargetSize = XMFLOAT2(width, height);
-    sizes.InvRenderTargetSize = XMFLOAT2(width > 0.0f ? 1.0f / width : 0.0f, height > 0.0f ? 1.0f / height : 0.0f);
+    effect::SetRenderTargetSize(sizes, width, height);
     dirtyFlags |= DirtyRenderTargetSize | DirtyPassData;
 }
 

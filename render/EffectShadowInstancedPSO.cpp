@@ -75,8 +75,7 @@ void EffectShadowInstancedPSO::SetProjectionMatrix(FXMMATRIX projectionMatrix)
 
 void EffectShadowInstancedPSO::SetRenderTargetSize(float width, float height)
 {
-    sizes.RenderTargetSize = XMFLOAT2(width, height);
-    sizes.InvRenderTargetSize = XMFLOAT2(width > 0.0f ? 1.0f / width : 0.0f, height > 0.0f ? 1.0f / height : 0.0f);
+    effect::SetRenderTargetSize(sizes, width, height);
     dirtyFlags |= DirtyRenderTargetSize | DirtyPassData;
 }
 
