@@ -13,8 +13,7 @@ using namespace DirectX;
 
 ActorAnimationPlayer::ActorAnimationPlayer(IEngineLogic& logic)
     : logic(logic)
-{
-}
+{}
 
 namespace {
 

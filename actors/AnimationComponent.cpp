@@ -122,8 +122,8 @@ bool AnimationComponent::InitNode(pugi::xml_node element)
         modelRoot.reset();
         return false;
     }
-    modelRoot = CloneModelTree(
-        *prototype, [this, &key](const SceneNode& node) { return CloneAnimatedNode(node, key, instanced); });
+    modelRoot = CloneModelTree(*prototype,
+                               [this, &key](const SceneNode& node) { return CloneAnimatedNode(node, key, instanced); });
     return true;
 }
 

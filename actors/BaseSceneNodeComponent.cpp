@@ -22,8 +22,8 @@ BaseSceneNodeComponent::~BaseSceneNodeComponent()
     if (!baseNode)
         return;
     if (IEventManager* events = IEventManager::Get())
-        events->QueueEvent(std::make_shared<EvtData_Destroy_Scene_Component>(owner ? owner->GetId() : 0,
-                                                                             announcedId, baseNode));
+        events->QueueEvent(
+            std::make_shared<EvtData_Destroy_Scene_Component>(owner ? owner->GetId() : 0, announcedId, baseNode));
 }
 
 bool BaseSceneNodeComponent::Init(pugi::xml_node element)

@@ -40,7 +40,8 @@ void EnemyComponent::Update(const GameTimerDelta& timing)
     const XMFLOAT3 ownPosition = ownTransform->GetPosition();
     const XMFLOAT3 targetPosition = targetTransform->GetPosition();
     // Normalising a zero vector gives the zero vector.
-    const XMVECTOR direction = XMVector3Normalize(XMVectorSubtract(XMLoadFloat3(&targetPosition), XMLoadFloat3(&ownPosition)));
+    const XMVECTOR direction =
+        XMVector3Normalize(XMVectorSubtract(XMLoadFloat3(&targetPosition), XMLoadFloat3(&ownPosition)));
     const float milliseconds = static_cast<float>(timing.deltaTime) / 1e6f;
 
     if (particle) {

@@ -25,5 +25,5 @@ static_assert(sizeof(TranslationKey) == 16 && sizeof(ScaleKey) == 16 && sizeof(R
 // is empty. Each list is clamped at both ends; between two keys closer than 0.1 ms the value is
 // taken halfway.
 DirectX::XMFLOAT4X4 EvaluateKeyframes(const std::vector<TranslationKey>& translations,
-                                      const std::vector<ScaleKey>& scales,
-                                      const std::vector<RotationKey>& rotations, float seconds);
+                                      const std::vector<ScaleKey>& scales, const std::vector<RotationKey>& rotations,
+                                      float seconds);

@@ -47,9 +47,9 @@ bool LightComponent::InitNode(pugi::xml_node element)
     ReadXmlColor(light.child("Strength"), props.strength);
     // Attribute values that are not numbers give their leading number, or 0.
     const pugi::xml_node attenuation = light.child("Attenuation");
-    props.attenuation = XMFLOAT3(attenuation.attribute("const").as_float(0.0f),
-                                 attenuation.attribute("linear").as_float(0.0f),
-                                 attenuation.attribute("exp").as_float(0.0f));
+    props.attenuation =
+        XMFLOAT3(attenuation.attribute("const").as_float(0.0f), attenuation.attribute("linear").as_float(0.0f),
+                 attenuation.attribute("exp").as_float(0.0f));
     const pugi::xml_node shape = light.child("Shape");
     props.range = shape.attribute("range").as_float(0.0f);
     props.spot = shape.attribute("spot").as_float(0.0f);

@@ -4,7 +4,6 @@
 #include "assets/ModelImporter.h"
 #include "scene/MeshNode.h"
 
-
 using namespace DirectX;
 
 namespace {
@@ -65,9 +64,8 @@ bool MeshComponent::InitNode(pugi::xml_node element)
     const std::string& key = model.key;
     const bool invertNormalY = model.invertNormalY;
     const std::shared_ptr<SceneNode> prototype = StaticModels().Acquire(key, [&] {
-        return LoadModel(sk_Name, key, [&](CommandList& commandList) {
-            return ImportStaticModel(commandList, key, invertNormalY);
-        });
+        return LoadModel(sk_Name, key,
+                         [&](CommandList& commandList) { return ImportStaticModel(commandList, key, invertNormalY); });
     });
     // A re-initialised component gives up its earlier model after taking the new one, so
     // that a model used by this component alone is not imported again.

@@ -47,7 +47,8 @@ class ModelCache {
 public:
     // The path's prototype, counting one more user: the cached tree, or the result of `load`
     // (cached when it is not empty). Empty, and no user counted, when the load failed.
-    std::shared_ptr<SceneNode> Acquire(const std::string& path, const std::function<std::shared_ptr<SceneNode>()>& load);
+    std::shared_ptr<SceneNode> Acquire(const std::string& path,
+                                       const std::function<std::shared_ptr<SceneNode>()>& load);
     // One user fewer; at zero the prototype is erased and the result is true.
     bool Release(const std::string& path);
 

@@ -111,10 +111,8 @@ void OrientationRelationComponent::Update(const GameTimerDelta& timing)
 
 XMMATRIX OrientationRelationComponent::GetAxesMatrix() const
 {
-    return XMMatrixSet(axisX.x, axisX.y, axisX.z, axisX.w,
-                       axisY.x, axisY.y, axisY.z, axisY.w,
-                       axisZ.x, axisZ.y, axisZ.z, axisZ.w,
-                       0.0f, 0.0f, 0.0f, 1.0f);
+    return XMMatrixSet(axisX.x, axisX.y, axisX.z, axisX.w, axisY.x, axisY.y, axisY.z, axisY.w, axisZ.x, axisZ.y,
+                       axisZ.z, axisZ.w, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 XMFLOAT4X4 OrientationRelationComponent::GetAxesMatrix4x4() const

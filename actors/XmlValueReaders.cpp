@@ -120,8 +120,8 @@ void ReadXmlAngles(pugi::xml_node element, DirectX::XMFLOAT3& value)
         return;
     DirectX::XMFLOAT3 degrees = value;
     ReadXmlVector(element, degrees);
-    value = DirectX::XMFLOAT3(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians,
-                              degrees.z * kDegreesToRadians);
+    value =
+        DirectX::XMFLOAT3(degrees.x * kDegreesToRadians, degrees.y * kDegreesToRadians, degrees.z * kDegreesToRadians);
 }
 
 void ReadXmlColor(pugi::xml_node element, DirectX::XMFLOAT3& value)

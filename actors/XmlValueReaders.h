@@ -23,14 +23,18 @@ struct XmlValueLocation {
 class XmlValueError : public std::invalid_argument {
 public:
     explicit XmlValueError(XmlValueLocation location)
-        : std::invalid_argument("invalid stof argument"), location(std::move(location)) {}
+        : std::invalid_argument("invalid stof argument")
+        , location(std::move(location))
+    {}
     const XmlValueLocation location;
 };
 
 class XmlRangeError : public std::out_of_range {
 public:
     explicit XmlRangeError(XmlValueLocation location)
-        : std::out_of_range("stof argument out of range"), location(std::move(location)) {}
+        : std::out_of_range("stof argument out of range")
+        , location(std::move(location))
+    {}
     const XmlValueLocation location;
 };
 

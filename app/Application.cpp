@@ -12,16 +12,14 @@
 
 #include <stdexcept>
 
-namespace
-{
+namespace {
 Application* globalApplication = nullptr;
 } // namespace
 
 Application::Application(HINSTANCE moduleInstance, ClockReader clock)
     : instance(moduleInstance)
     , timer(clock)
-{
-}
+{}
 
 Application::~Application()
 {
@@ -82,8 +80,7 @@ bool Application::Run(std::shared_ptr<Engine> engine)
     SetForegroundWindow(handle);
     SetFocus(handle);
 
-    for (;;)
-    {
+    for (;;) {
         if (window->PumpMessage())
             continue;
         // The run ends on the quit message, or once the window has left the registry

@@ -13,8 +13,7 @@ class EventManager;
 
 // The process-wide application: owns the event manager, keeps the options and the clock,
 // and runs the main loop. Each paint message of the window becomes one tick.
-class Application
-{
+class Application {
 public:
     explicit Application(HINSTANCE instance, ClockReader clock = &SteadyClockNanoseconds);
     Application(const Application&) = delete;

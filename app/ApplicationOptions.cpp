@@ -6,8 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace
-{
+namespace {
 // Exact, case-sensitive renderer names of the options file.
 constexpr std::array<std::pair<std::string_view, int32_t>, 5> kRendererNames{{
     {"Direct3D 9", RendererKind_Direct3D9},
@@ -28,10 +27,8 @@ void ReadGraphics(ApplicationOptions& options, const pugi::xml_node& graphics)
     options.height = graphics.child("Height").text().as_int(options.height);
 
     const std::string_view rendererText = graphics.child("Renderer").first_child().value();
-    for (const auto& [name, kind] : kRendererNames)
-    {
-        if (rendererText == name)
-        {
+    for (const auto& [name, kind] : kRendererNames) {
+        if (rendererText == name) {
             options.renderer = kind;
             break;
         }

@@ -4,8 +4,7 @@
 #include <string>
 
 // Renderer kinds named by the options file; the engine always builds the Direct3D 12 one.
-enum RendererKind : int32_t
-{
+enum RendererKind : int32_t {
     RendererKind_Direct3D9 = 1,
     RendererKind_Direct3D11 = 2,
     RendererKind_Direct3D12 = 3,
@@ -14,8 +13,7 @@ enum RendererKind : int32_t
 };
 
 // The user's options. Every part reads them from the Application's copy.
-struct ApplicationOptions
-{
+struct ApplicationOptions {
     int32_t renderer = RendererKind_Direct3D12;
     bool runFullSpeed = false;
     bool fullScreen = false;

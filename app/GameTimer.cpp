@@ -4,12 +4,12 @@
 
 int64_t SteadyClockNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-GameTimer::GameTimer(ClockReader clockReader) : clock(clockReader)
+GameTimer::GameTimer(ClockReader clockReader)
+    : clock(clockReader)
 {
     const int64_t now = clock();
     currentTime = now;

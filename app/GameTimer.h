@@ -12,8 +12,7 @@ int64_t SteadyClockNanoseconds();
 
 // The application's clock. It is a GameTimerDelta so it can be passed wherever one
 // is expected; each Tick covers exactly the real time since the previous one.
-class GameTimer : public GameTimerDelta
-{
+class GameTimer : public GameTimerDelta {
 public:
     explicit GameTimer(ClockReader clock = &SteadyClockNanoseconds);
 

@@ -12,13 +12,11 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace
-{
+namespace {
 // ---------------------------------------------------------------------------
 // Registries
 
-struct Registries
-{
+struct Registries {
     std::mutex mutex;
     std::unordered_map<HWND, std::weak_ptr<WindowSurface>> byHandle;
     std::unordered_map<std::wstring, std::weak_ptr<WindowSurface>> byTitle;
@@ -44,8 +42,7 @@ void Trigger(const IEventDataPtr& event)
 
 bool IsViewInputMessage(UINT message)
 {
-    switch (message)
-    {
+    switch (message) {
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
@@ -76,8 +73,7 @@ bool OfferToViews(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const std::shared_ptr<Engine> engine = Engine::Get();
     const std::vector<std::shared_ptr<IEngineView>> views = engine->GetViews();
-    for (auto view = views.rbegin(); view != views.rend(); ++view)
-    {
+    for (auto view = views.rbegin(); view != views.rend(); ++view) {
         if ((*view)->OnMsgProc(window, message, wParam, lParam) != 0)
             return true;
     }
@@ -144,8 +140,7 @@ MouseButtonState MouseButtonStateOf(uint32_t button, uint32_t state, WPARAM wPar
 
 uint32_t ButtonOfMessage(UINT message)
 {
-    switch (message)
-    {
+    switch (message) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
         return 1;
@@ -162,8 +157,7 @@ uint32_t ButtonOfMessage(UINT message)
 
 WindowSizeKind ResizeKindOf(WPARAM wParam)
 {
-    switch (wParam)
-    {
+    switch (wParam) {
     case SIZE_MINIMIZED:
         return WindowSizeKind::Minimized;
     case SIZE_MAXIMIZED:
@@ -177,8 +171,7 @@ WindowSizeKind ResizeKindOf(WPARAM wParam)
 // ---------------------------------------------------------------------------
 // Registries
 
-namespace WindowRegistry
-{
+namespace WindowRegistry {
 void Add(const std::shared_ptr<WindowSurface>& surface)
 {
     Registries& registries = GetRegistries();
@@ -270,20 +263,15 @@ void WindowSurface::OnResize(const ResizeInfo& info)
     width = info.width;
     height = info.height;
     bool changedState = false;
-    if ((minimized || maximized) && info.kind == WindowSizeKind::Restored)
-    {
+    if ((minimized || maximized) && info.kind == WindowSizeKind::Restored) {
         minimized = false;
         maximized = false;
         changedState = true;
-    }
-    else if (!minimized && info.kind == WindowSizeKind::Minimized)
-    {
+    } else if (!minimized && info.kind == WindowSizeKind::Minimized) {
         minimized = true;
         maximized = false;
         changedState = true;
-    }
-    else if (!maximized && info.kind == WindowSizeKind::Maximized)
-    {
+    } else if (!maximized && info.kind == WindowSizeKind::Maximized) {
         maximized = true;
         minimized = false;
         changedState = true;
@@ -350,8 +338,7 @@ bool WindowSurface::Create(const WindowSurfaceConfig& config)
     height = config.height;
     fullScreen = config.options.fullScreen;
 
-    if (!windowClassRegistered)
-    {
+    if (!windowClassRegistered) {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof(windowClass);
         windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
@@ -387,8 +374,7 @@ bool WindowSurface::Create(const WindowSurfaceConfig& config)
     // The caption shows the class name.
     handle = CreateWindowExW(0, className.c_str(), className.c_str(), WS_OVERLAPPEDWINDOW, x, y, outerWidth,
                              outerHeight, HWND{}, nullptr, config.instance, nullptr);
-    if (!handle)
-    {
+    if (!handle) {
         MessageBoxW(HWND{}, L"Could not create the render window.", L"Error", MB_OK | MB_ICONERROR);
         return false;
     }
@@ -426,8 +412,7 @@ bool WindowSurface::PumpMessage()
     MSG message{};
     if (!PeekMessageW(&message, handle, 0, 0, PM_REMOVE))
         return false;
-    if (message.message == WM_QUIT)
-    {
+    if (message.message == WM_QUIT) {
         quitReceived = true;
         return false;
     }
@@ -450,15 +435,14 @@ LRESULT CALLBACK WindowSurfaceProc(HWND window, UINT message, WPARAM wParam, LPA
     if (IsViewInputMessage(message) && OfferToViews(window, message, wParam, lParam))
         return 1;
 
-    switch (message)
-    {
+    switch (message) {
     case WM_DESTROY:
         WindowRegistry::RemoveHandle(window);
         return 0;
 
     case WM_SIZE:
-        surface->OnResize({static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)),
-                           ResizeKindOf(wParam)});
+        surface->OnResize(
+            {static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)), ResizeKindOf(wParam)});
         return 0;
 
     case WM_PAINT:

@@ -11,8 +11,7 @@
 #include <string>
 
 // Argument of the size notifications.
-struct ResizeInfo
-{
+struct ResizeInfo {
     int32_t width = 0;
     int32_t height = 0;
     WindowSizeKind kind = WindowSizeKind::Restored;
@@ -20,8 +19,7 @@ struct ResizeInfo
 
 // The program's top-level window and the translator of its messages into events.
 // Every notification is triggered synchronously on the process-wide event manager.
-class WindowSurface
-{
+class WindowSurface {
 public:
     WindowSurface() = default;
     WindowSurface(const WindowSurface&) = delete;
@@ -90,8 +88,7 @@ LRESULT CALLBACK WindowSurfaceProc(HWND window, UINT message, WPARAM wParam, LPA
 // Process-wide registries of the live window surfaces, by window handle and by title.
 // The window procedure finds a message's surface through the handle registry; a window
 // whose handle has left it gets only the default handling.
-namespace WindowRegistry
-{
+namespace WindowRegistry {
 // Adds the surface under its handle and its title; an existing entry is kept.
 void Add(const std::shared_ptr<WindowSurface>& surface);
 // Removes a handle; true when it was present.

@@ -8,8 +8,7 @@
 
 // Describes the main window: built by the entry point, handed through the engine's
 // initialisation to the window surface.
-struct WindowSurfaceConfig
-{
+struct WindowSurfaceConfig {
     HINSTANCE instance = nullptr;
     std::string title;
     std::wstring titleWide;

@@ -15,15 +15,13 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 // At process exit: lists the graphics objects that are still alive, when the graphics
 // debug layer offers its debug interface.
 void ReportLiveGraphicsObjects()
 {
     IDXGIDebug* debug = nullptr;
-    if (SUCCEEDED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug))) && debug)
-    {
+    if (SUCCEEDED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug))) && debug) {
         debug->ReportLiveObjects(DXGI_DEBUG_ALL, DXGI_DEBUG_RLO_IGNORE_INTERNAL);
         debug->Release();
     }
@@ -47,8 +45,7 @@ void ChangeToProgramDirectory(HMODULE module)
 
 // Keeps the process-wide pointer in step with the application's lifetime, also when
 // start-up is left by an exception.
-struct GlobalApplication
-{
+struct GlobalApplication {
     std::unique_ptr<Application> application;
 
     explicit GlobalApplication(HMODULE module)
@@ -87,8 +84,7 @@ int RunProgram(HINSTANCE instance)
     // Shutdown runs in this order also when start-up or the loop throws: the logic with its
     // views and actors, the engine with its renderer and window, then the application
     // with the event manager.
-    struct Teardown
-    {
+    struct Teardown {
         std::shared_ptr<Engine>& engine;
         GlobalApplication& global;
         ~Teardown()
@@ -117,17 +113,12 @@ std::wstring WideMessage(const char* text)
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
     int exitCode = -1;
-    try
-    {
+    try {
         exitCode = RunProgram(instance);
-    }
-    catch (const std::exception& error)
-    {
+    } catch (const std::exception& error) {
         MessageBoxW(HWND{}, WideMessage(error.what()).c_str(), L"Error", MB_OK | MB_ICONERROR);
         return -1;
-    }
-    catch (...)
-    {
+    } catch (...) {
         MessageBoxW(HWND{}, L"Unknown error during start-up.", L"Error", MB_OK | MB_ICONERROR);
         return -1;
     }

@@ -4,28 +4,38 @@
 
 uint32_t TextureFlagOf(TextureType type)
 {
-    switch (type)
-    {
-    case TextureType::Ambient: return TextureFlag_Ambient;
-    case TextureType::Emissive: return TextureFlag_Emissive;
-    case TextureType::Diffuse: return TextureFlag_Diffuse;
-    case TextureType::Specular: return TextureFlag_Specular;
-    case TextureType::SpecularPower: return TextureFlag_SpecularPower;
-    case TextureType::Normal: return TextureFlag_Normal;
-    case TextureType::Bump: return TextureFlag_Bump;
-    case TextureType::Opacity: return TextureFlag_Opacity;
-    case TextureType::Displacement: return TextureFlag_Displacement;
-    case TextureType::Metalness: return TextureFlag_Metalness;
-    case TextureType::Shadow: return TextureFlag_Shadow;
-    case TextureType::NumTypes: break;
+    switch (type) {
+    case TextureType::Ambient:
+        return TextureFlag_Ambient;
+    case TextureType::Emissive:
+        return TextureFlag_Emissive;
+    case TextureType::Diffuse:
+        return TextureFlag_Diffuse;
+    case TextureType::Specular:
+        return TextureFlag_Specular;
+    case TextureType::SpecularPower:
+        return TextureFlag_SpecularPower;
+    case TextureType::Normal:
+        return TextureFlag_Normal;
+    case TextureType::Bump:
+        return TextureFlag_Bump;
+    case TextureType::Opacity:
+        return TextureFlag_Opacity;
+    case TextureType::Displacement:
+        return TextureFlag_Displacement;
+    case TextureType::Metalness:
+        return TextureFlag_Metalness;
+    case TextureType::Shadow:
+        return TextureFlag_Shadow;
+    case TextureType::NumTypes:
+        break;
     }
     return 0;
 }
 
 Material::Material(const MaterialProperties& initialProperties)
     : properties(std::make_unique<MaterialProperties>(initialProperties))
-{
-}
+{}
 
 void Material::SetTexture(TextureType type, const std::shared_ptr<Texture>& texture)
 {

@@ -14,8 +14,7 @@ class Texture;
 
 // Texture slots, in the order of their TextureFlags bits (the bit of slot s is 1 << s, except
 // the shadow slot, whose bit is 0x800 because 0x400 marks an inverted-Y normal map).
-enum class TextureType : int32_t
-{
+enum class TextureType : int32_t {
     Ambient = 0,
     Emissive = 1,
     Diffuse = 2,
@@ -30,8 +29,7 @@ enum class TextureType : int32_t
     NumTypes = 11,
 };
 
-enum TextureFlagBits : uint32_t
-{
+enum TextureFlagBits : uint32_t {
     TextureFlag_Ambient = 0x1,
     TextureFlag_Emissive = 0x2,
     TextureFlag_Diffuse = 0x4,
@@ -49,8 +47,7 @@ enum TextureFlagBits : uint32_t
 // The flag bit of a slot; 0 for a value outside the slots.
 uint32_t TextureFlagOf(TextureType type);
 
-struct alignas(16) MaterialProperties
-{
+struct alignas(16) MaterialProperties {
     DirectX::XMFLOAT4 Diffuse{1.0f, 1.0f, 1.0f, 1.0f};
     DirectX::XMFLOAT4 Specular{1.0f, 1.0f, 1.0f, 1.0f};
     DirectX::XMFLOAT4 Emissive{0.0f, 0.0f, 0.0f, 1.0f};
@@ -70,8 +67,7 @@ static_assert(offsetof(MaterialProperties, Reflectance) == 64);
 static_assert(offsetof(MaterialProperties, Opacity) == 80);
 static_assert(offsetof(MaterialProperties, TextureFlags) == 96);
 
-class Material
-{
+class Material {
 public:
     using TextureMap = std::map<TextureType, std::shared_ptr<Texture>>;
 

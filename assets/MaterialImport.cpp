@@ -29,8 +29,7 @@ void ReadScalar(const aiMaterial& material, const char* key, unsigned type, unsi
 
 // A slot and the Assimp texture types that fill it, the first present type winning
 // (aiTextureType_NONE marks an unused choice).
-struct SlotSource
-{
+struct SlotSource {
     TextureType slot;
     std::array<aiTextureType, 2> types;
 };
@@ -71,7 +70,8 @@ void ImportNormalOrBump(CommandList& commandList, const aiMaterial& source, cons
                         Material& material)
 {
     if (HasTexture(source, aiTextureType_NORMALS)) {
-        material.SetTexture(TextureType::Normal, LoadTexture(commandList, source, aiTextureType_NORMALS, modelDirectory));
+        material.SetTexture(TextureType::Normal,
+                            LoadTexture(commandList, source, aiTextureType_NORMALS, modelDirectory));
         return;
     }
     if (!HasTexture(source, aiTextureType_HEIGHT))
@@ -105,7 +105,8 @@ std::filesystem::path ResolveTexturePath(const std::string& storedPath, const st
     const std::filesystem::path stored(storedPath);
     if (std::filesystem::is_regular_file(stored))
         return stored;
-    if (const std::filesystem::path besideModel = modelDirectory / stored; std::filesystem::is_regular_file(besideModel))
+    if (const std::filesystem::path besideModel = modelDirectory / stored;
+        std::filesystem::is_regular_file(besideModel))
         return besideModel;
     if (const std::filesystem::path shared = std::filesystem::path("data/textures") / stored.filename();
         std::filesystem::is_regular_file(shared))

@@ -6,8 +6,7 @@
 Mesh::Mesh()
     : aabb(DirectX::XMFLOAT3(0.0f, 0.0f, 0.0f), DirectX::XMFLOAT3(1.0f, 1.0f, 1.0f))
     , sphere(DirectX::XMFLOAT3(0.0f, 0.0f, 0.0f), 1.0f)
-{
-}
+{}
 
 void Mesh::SetVertexBuffer(uint32_t slot, const std::shared_ptr<VertexBuffer>& vertexBuffer)
 {

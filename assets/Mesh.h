@@ -18,8 +18,7 @@ class IndexBuffer;
 class Material;
 class VertexBuffer;
 
-class Mesh
-{
+class Mesh {
 public:
     using BufferMap = std::map<uint32_t, std::shared_ptr<VertexBuffer>>;
 

@@ -8,8 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct MeshVertex
-{
+struct MeshVertex {
     DirectX::XMFLOAT3 position{0.0f, 0.0f, 0.0f};
     DirectX::XMFLOAT3 normal{0.0f, 0.0f, 0.0f};
     DirectX::XMFLOAT3 tangent{0.0f, 0.0f, 0.0f};

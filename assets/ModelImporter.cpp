@@ -75,8 +75,8 @@ std::shared_ptr<SceneNode> BuildNodeTree(const aiNode& source, const std::shared
     const std::string name = prefix + source.mName.C_Str();
     // Assimp matrices apply to column vectors; the scene graph's to row vectors.
     const aiMatrix4x4& t = source.mTransformation;
-    const XMMATRIX toParent = XMMatrixTranspose(XMMATRIX(t.a1, t.a2, t.a3, t.a4, t.b1, t.b2, t.b3, t.b4, t.c1, t.c2,
-                                                         t.c3, t.c4, t.d1, t.d2, t.d3, t.d4));
+    const XMMATRIX toParent = XMMatrixTranspose(
+        XMMATRIX(t.a1, t.a2, t.a3, t.a4, t.b1, t.b2, t.b3, t.b4, t.c1, t.c2, t.c3, t.c4, t.d1, t.d2, t.d3, t.d4));
     std::shared_ptr<SceneNode> node;
     if (source.mNumMeshes == 0)
         node = std::make_shared<SceneNode>(name, toParent);
@@ -94,8 +94,7 @@ std::shared_ptr<SceneNode> BuildNodeTree(const aiNode& source, const std::shared
 
 } // namespace
 
-std::shared_ptr<SceneNode> ImportStaticModel(CommandList& commandList, const std::string& modelPath,
-                                             bool invertNormalY)
+std::shared_ptr<SceneNode> ImportStaticModel(CommandList& commandList, const std::string& modelPath, bool invertNormalY)
 {
     const ModelScene model = ReadCheckedScene(modelPath, ModelKind::Static);
     if (!model.scene)

@@ -13,8 +13,7 @@ namespace {
 // Assimp's cache reader leaves its file open when it gives up on a damaged cache. Streams are
 // handed out wrapped so that whatever a reader forgot is closed with the importer, while a
 // reader that deletes its stream directly (rather than through Close) still works.
-class ClosingIOSystem : public Assimp::DefaultIOSystem
-{
+class ClosingIOSystem : public Assimp::DefaultIOSystem {
 public:
     ~ClosingIOSystem() override
     {
@@ -31,8 +30,7 @@ public:
     void Close(Assimp::IOStream* stream) override { delete stream; }
 
 private:
-    class TrackedStream : public Assimp::IOStream
-    {
+    class TrackedStream : public Assimp::IOStream {
     public:
         TrackedStream(Assimp::IOStream* inner, std::unordered_set<Assimp::IOStream*>& open)
             : inner(inner)
@@ -73,8 +71,10 @@ std::unique_ptr<Assimp::Importer> MakeImporter()
 uint32_t ImportFlagsOf(ModelKind kind)
 {
     switch (kind) {
-    case ModelKind::Static: return StaticImportFlags;
-    case ModelKind::Skinned: return SkinnedImportFlags;
+    case ModelKind::Static:
+        return StaticImportFlags;
+    case ModelKind::Skinned:
+        return SkinnedImportFlags;
     }
     return StaticImportFlags;
 }

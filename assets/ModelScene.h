@@ -12,33 +12,30 @@
 #include <memory>
 #include <string>
 
-enum class ModelKind
-{
+enum class ModelKind {
     Static,
     Skinned,
 };
 
 // Post-processing of a fresh static import.
 inline constexpr uint32_t StaticImportFlags =
-    aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_MakeLeftHanded |
-    aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SplitLargeMeshes | aiProcess_LimitBoneWeights |
+    aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_MakeLeftHanded | aiProcess_Triangulate |
+    aiProcess_GenSmoothNormals | aiProcess_SplitLargeMeshes | aiProcess_LimitBoneWeights |
     aiProcess_ValidateDataStructure | aiProcess_ImproveCacheLocality | aiProcess_RemoveRedundantMaterials |
     aiProcess_SortByPType | aiProcess_FindDegenerates | aiProcess_FindInvalidData | aiProcess_GenUVCoords |
     aiProcess_FindInstances | aiProcess_OptimizeMeshes | aiProcess_OptimizeGraph | aiProcess_FlipUVs |
     aiProcess_FlipWindingOrder | aiProcess_GenBoundingBoxes;
 // Post-processing of a fresh skinned import: no normal or tangent generation and no graph
 // optimisation, which would merge the bone nodes away.
-inline constexpr uint32_t SkinnedImportFlags = aiProcess_MakeLeftHanded | aiProcess_Triangulate |
-                                               aiProcess_LimitBoneWeights | aiProcess_PopulateArmatureData |
-                                               aiProcess_FlipUVs | aiProcess_FlipWindingOrder |
-                                               aiProcess_GenBoundingBoxes;
+inline constexpr uint32_t SkinnedImportFlags =
+    aiProcess_MakeLeftHanded | aiProcess_Triangulate | aiProcess_LimitBoneWeights | aiProcess_PopulateArmatureData |
+    aiProcess_FlipUVs | aiProcess_FlipWindingOrder | aiProcess_GenBoundingBoxes;
 // The cache already holds the post-processed scene; only the boxes are not stored in it.
 inline constexpr uint32_t CacheReadFlags = aiProcess_GenBoundingBoxes;
 static_assert(StaticImportFlags == 0x81F79ECFu && SkinnedImportFlags == 0x8180420Cu && CacheReadFlags == 0x80000000u);
 
 // The scene and the importer that owns it; `scene` is null when nothing could be read.
-struct ModelScene
-{
+struct ModelScene {
     std::unique_ptr<Assimp::Importer> importer;
     const aiScene* scene = nullptr;
     bool fromCache = false;

@@ -15,8 +15,7 @@ std::string MeshFault(const aiScene& scene, unsigned meshIndex)
         return fault.str();
     }
     if (mesh->mMaterialIndex >= scene.mNumMaterials) {
-        fault << "mesh " << meshIndex << " uses material " << mesh->mMaterialIndex << " of "
-              << scene.mNumMaterials;
+        fault << "mesh " << meshIndex << " uses material " << mesh->mMaterialIndex << " of " << scene.mNumMaterials;
         return fault.str();
     }
     if (mesh->mNumVertices == 0 || !mesh->mVertices) {

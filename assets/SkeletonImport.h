@@ -15,11 +15,9 @@
 
 struct aiScene;
 
-class Skeleton
-{
+class Skeleton {
 public:
-    struct Bone
-    {
+    struct Bone {
         uint32_t index = 0;
         DirectX::XMFLOAT4X4 offset; // mesh space to bone space, row vectors
     };

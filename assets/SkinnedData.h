@@ -14,8 +14,7 @@
 #include <vector>
 
 // The key lists of one bone in one clip.
-class BoneAnimation
-{
+class BoneAnimation {
 public:
     std::vector<TranslationKey> translations;
     std::vector<ScaleKey> scales;
@@ -27,8 +26,7 @@ public:
     float GetEndTime() const;
 };
 
-struct AnimationClip
-{
+struct AnimationClip {
     std::unordered_map<std::string, std::shared_ptr<BoneAnimation>> boneAnimationsByName;
     // By bone index; an empty entry means the bone has no keys in this clip.
     std::vector<std::shared_ptr<BoneAnimation>> boneAnimations;
@@ -36,8 +34,7 @@ struct AnimationClip
     float GetClipEndTime() const;
 };
 
-class SkinnedData
-{
+class SkinnedData {
 public:
     // The most bone matrices a skinned draw uploads.
     static constexpr uint32_t MaxBones = 96;
@@ -48,8 +45,7 @@ public:
     // Writes transpose(offset × toRoot) of the first bones of the clip at `seconds` into `out`;
     // `out` keeps its length and only its first min(bone count, out.size()) entries change.
     // Nothing is written for an unknown clip.
-    void GetFinalTransforms(const std::string& clipName, float seconds,
-                            std::vector<DirectX::XMFLOAT4X4>& out) const;
+    void GetFinalTransforms(const std::string& clipName, float seconds, std::vector<DirectX::XMFLOAT4X4>& out) const;
     // The clip played by the animation component: the first in import order; "" without clips.
     const std::string& GetFirstClipName() const;
 

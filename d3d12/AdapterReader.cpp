@@ -5,9 +5,13 @@
 #include <stdexcept>
 
 AdapterReader::AdapterReader(ComPtr<IDXGIFactory6> factory, DXGI_GPU_PREFERENCE gpuPreference, bool useWarp)
-    : factory(std::move(factory)), gpuPreference(gpuPreference), useWarp(useWarp) {}
+    : factory(std::move(factory))
+    , gpuPreference(gpuPreference)
+    , useWarp(useWarp)
+{}
 
-void AdapterReader::ReadAdapters() {
+void AdapterReader::ReadAdapters()
+{
     adapters.clear();
     if (useWarp) {
         ComPtr<IDXGIAdapter1> warp;
@@ -19,12 +23,14 @@ void AdapterReader::ReadAdapters() {
     // Count first so the list is reserved once, then enumerate again in order.
     auto enumerate = [this](UINT index, ComPtr<IDXGIAdapter1>& adapter) {
         const HRESULT result = factory->EnumAdapterByGpuPreference(index, gpuPreference, IID_PPV_ARGS(&adapter));
-        if (result == DXGI_ERROR_NOT_FOUND) return false;
+        if (result == DXGI_ERROR_NOT_FOUND)
+            return false;
         ThrowIfFailed(result);
         return true;
     };
     UINT count = 0;
-    for (ComPtr<IDXGIAdapter1> adapter; enumerate(count, adapter); adapter.Reset()) ++count;
+    for (ComPtr<IDXGIAdapter1> adapter; enumerate(count, adapter); adapter.Reset())
+        ++count;
     adapters.reserve(count);
     ComPtr<IDXGIAdapter1> adapter;
     for (UINT index = 0; enumerate(index, adapter); ++index) {
@@ -33,7 +39,8 @@ void AdapterReader::ReadAdapters() {
     }
 }
 
-std::shared_ptr<AdapterData> AdapterReader::ReadAdapter(const ComPtr<IDXGIAdapter1>& adapter1) {
+std::shared_ptr<AdapterData> AdapterReader::ReadAdapter(const ComPtr<IDXGIAdapter1>& adapter1)
+{
     auto data = std::make_shared<AdapterData>();
     ThrowIfFailed(adapter1.As(&data->adapter));
     ThrowIfFailed(adapter1->GetDesc1(&data->description));
@@ -45,12 +52,14 @@ std::shared_ptr<AdapterData> AdapterReader::ReadAdapter(const ComPtr<IDXGIAdapte
 
     auto enumerate = [&](UINT index, ComPtr<IDXGIOutput>& output) {
         const HRESULT result = data->adapter->EnumOutputs(index, &output);
-        if (result == DXGI_ERROR_NOT_FOUND) return false;
+        if (result == DXGI_ERROR_NOT_FOUND)
+            return false;
         ThrowIfFailed(result);
         return true;
     };
     UINT count = 0;
-    for (ComPtr<IDXGIOutput> output; enumerate(count, output); output.Reset()) ++count;
+    for (ComPtr<IDXGIOutput> output; enumerate(count, output); output.Reset())
+        ++count;
     data->outputs.reserve(count);
     ComPtr<IDXGIOutput> output;
     for (UINT index = 0; enumerate(index, output); ++index) {
@@ -58,8 +67,8 @@ std::shared_ptr<AdapterData> AdapterReader::ReadAdapter(const ComPtr<IDXGIAdapte
         outputData.output = output;
         ThrowIfFailed(output->GetDesc(&outputData.description));
         UINT modeCount = 0;
-        ThrowIfFailed(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
-                                                 nullptr));
+        ThrowIfFailed(
+            output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr));
         outputData.displayModes.resize(modeCount);
         ThrowIfFailed(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount,
                                                  outputData.displayModes.data()));
@@ -70,12 +79,15 @@ std::shared_ptr<AdapterData> AdapterReader::ReadAdapter(const ComPtr<IDXGIAdapte
     return data;
 }
 
-std::shared_ptr<AdapterData> AdapterReader::ChooseAdapter(const std::vector<std::shared_ptr<AdapterData>>& adapters) {
+std::shared_ptr<AdapterData> AdapterReader::ChooseAdapter(const std::vector<std::shared_ptr<AdapterData>>& adapters)
+{
     std::shared_ptr<AdapterData> chosen;
     for (const auto& adapter : adapters) {
-        if (!adapter || !adapter->isHardware || !adapter->supportsDirect3D12) continue;
+        if (!adapter || !adapter->isHardware || !adapter->supportsDirect3D12)
+            continue;
         // Strictly greater, so the first of equally large adapters stays.
-        if (!chosen || adapter->dedicatedVideoMemory > chosen->dedicatedVideoMemory) chosen = adapter;
+        if (!chosen || adapter->dedicatedVideoMemory > chosen->dedicatedVideoMemory)
+            chosen = adapter;
     }
     if (!chosen)
         throw std::runtime_error(

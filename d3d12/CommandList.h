@@ -39,8 +39,8 @@ class GenerateMipsPSO;
 class CommandList : public std::enable_shared_from_this<CommandList> {
 public:
     // Element sizes of the buffers the engine uploads.
-    static constexpr size_t VertexStride = 76;          // the mesh vertex
-    static constexpr size_t IndexSize = 4;              // 32-bit indices
+    static constexpr size_t VertexStride = 76;           // the mesh vertex
+    static constexpr size_t IndexSize = 4;               // 32-bit indices
     static constexpr size_t StructuredElementSize = 192; // the per-instance record
 
     virtual ~CommandList();
@@ -98,13 +98,15 @@ public:
     // --- Dynamic data (valid until the list is reset) -------------------------------------
     void SetGraphicsDynamicConstantBuffer(uint32_t rootParameterIndex, size_t sizeInBytes, const void* bufferData);
     template <typename T>
-    void SetGraphicsDynamicConstantBuffer(uint32_t rootParameterIndex, const T& data) {
+    void SetGraphicsDynamicConstantBuffer(uint32_t rootParameterIndex, const T& data)
+    {
         SetGraphicsDynamicConstantBuffer(rootParameterIndex, sizeof(T), &data);
     }
     void SetGraphicsDynamicStructuredBuffer(uint32_t rootParameterIndex, size_t numElements, size_t elementSize,
                                             const void* bufferData);
     template <typename T>
-    void SetGraphicsDynamicStructuredBuffer(uint32_t rootParameterIndex, const std::vector<T>& data) {
+    void SetGraphicsDynamicStructuredBuffer(uint32_t rootParameterIndex, const std::vector<T>& data)
+    {
         SetGraphicsDynamicStructuredBuffer(rootParameterIndex, data.size(), sizeof(T), data.data());
     }
     void SetGraphics32BitConstants(uint32_t rootParameterIndex, uint32_t numConstants, const void* constants);
@@ -139,20 +141,17 @@ public:
     void SetPipelineState(const ComPtr<ID3D12PipelineState>& pipelineState);
     void SetGraphicsRootSignature(const ComPtr<ID3D12RootSignature>& rootSignature,
                                   const DescriptorTableLayout& layout);
-    void SetComputeRootSignature(const ComPtr<ID3D12RootSignature>& rootSignature,
-                                 const DescriptorTableLayout& layout);
+    void SetComputeRootSignature(const ComPtr<ID3D12RootSignature>& rootSignature, const DescriptorTableLayout& layout);
 
     // Defined with the view and texture classes.
-    void SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
-                               const ShaderResourceView& srv,
+    void SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset, const ShaderResourceView& srv,
                                D3D12_RESOURCE_STATES stateAfter = D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE |
                                                                   D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE,
                                UINT firstSubresource = 0,
                                UINT numSubresources = D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES);
     void SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
                                const std::shared_ptr<Texture>& texture);
-    void SetUnorderedAccessView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
-                                const UnorderedAccessView& uav,
+    void SetUnorderedAccessView(uint32_t rootParameterIndex, uint32_t descriptorOffset, const UnorderedAccessView& uav,
                                 D3D12_RESOURCE_STATES stateAfter = D3D12_RESOURCE_STATE_UNORDERED_ACCESS,
                                 UINT subresource = 0);
 
@@ -176,8 +175,8 @@ public:
 
     // --- Work ---------------------------------------------------------------------------------
     void Draw(uint32_t vertexCount, uint32_t instanceCount = 1, uint32_t startVertex = 0, uint32_t startInstance = 0);
-    void DrawIndexed(uint32_t indexCount, uint32_t instanceCount = 1, uint32_t startIndex = 0,
-                     int32_t baseVertex = 0, uint32_t startInstance = 0);
+    void DrawIndexed(uint32_t indexCount, uint32_t instanceCount = 1, uint32_t startIndex = 0, int32_t baseVertex = 0,
+                     uint32_t startInstance = 0);
     void Dispatch(uint32_t numGroupsX, uint32_t numGroupsY = 1, uint32_t numGroupsZ = 1);
 
     // --- Lifetime -----------------------------------------------------------------------------
@@ -187,7 +186,8 @@ public:
     void TrackResource(const Resource& resource);
     void ReleaseTrackedObjects();
 
-    DynamicDescriptorHeap& GetDynamicDescriptorHeap(D3D12_DESCRIPTOR_HEAP_TYPE heapType) {
+    DynamicDescriptorHeap& GetDynamicDescriptorHeap(D3D12_DESCRIPTOR_HEAP_TYPE heapType)
+    {
         return *dynamicDescriptorHeaps[heapType];
     }
     UploadBuffer& GetUploadBuffer() { return *uploadBuffer; }

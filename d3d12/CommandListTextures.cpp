@@ -36,37 +36,46 @@ std::mutex pendingComputeMipsMutex;
 
 // The extension is the last path component's text from its last dot on; a dot
 // that begins the component does not count.
-std::wstring FileExtension(const std::wstring& fileName) {
+std::wstring FileExtension(const std::wstring& fileName)
+{
     const size_t separator = fileName.find_last_of(L"/\\");
     const size_t componentStart = separator == std::wstring::npos ? 0 : separator + 1;
     const size_t dot = fileName.find_last_of(L'.');
-    if (dot == std::wstring::npos || dot < componentStart || dot == componentStart) return {};
+    if (dot == std::wstring::npos || dot < componentStart || dot == componentStart)
+        return {};
     return fileName.substr(dot);
 }
 
-bool FileExists(const std::wstring& fileName) {
+bool FileExists(const std::wstring& fileName)
+{
     std::error_code error;
     return !fileName.empty() && std::filesystem::exists(std::filesystem::path(fileName), error);
 }
 
 } // namespace
 
-void TextureCache::Clear() {
+void TextureCache::Clear()
+{
     std::lock_guard lock(textureCacheMutex);
-    for (auto& [name, resource] : textureCache) ResourceStateTracker::ReleaseResource(resource);
+    for (auto& [name, resource] : textureCache)
+        ResourceStateTracker::ReleaseResource(resource);
     textureCache.clear();
 }
 
-bool TextureCache::Contains(const std::wstring& fileName) {
+bool TextureCache::Contains(const std::wstring& fileName)
+{
     std::lock_guard lock(textureCacheMutex);
     return textureCache.count(fileName) != 0;
 }
 
 void CommandList::CopyTextureSubresource(const std::shared_ptr<Texture>& texture, uint32_t firstSubresource,
-                                         uint32_t numSubresources, D3D12_SUBRESOURCE_DATA* subresourceData) {
-    if (!texture || numSubresources == 0) return;
+                                         uint32_t numSubresources, D3D12_SUBRESOURCE_DATA* subresourceData)
+{
+    if (!texture || numSubresources == 0)
+        return;
     const ComPtr<ID3D12Resource> destination = texture->GetD3D12Resource();
-    if (!destination) return;
+    if (!destination)
+        return;
 
     TransitionBarrier(destination.Get(), D3D12_RESOURCE_STATE_COPY_DEST);
     FlushResourceBarriers();
@@ -84,8 +93,10 @@ void CommandList::CopyTextureSubresource(const std::shared_ptr<Texture>& texture
     TrackResource(destination);
 }
 
-std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fileName) {
-    if (!FileExists(fileName)) throw std::runtime_error("File not found.");
+std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fileName)
+{
+    if (!FileExists(fileName))
+        throw std::runtime_error("File not found.");
 
     std::lock_guard lock(textureCacheMutex);
     if (const auto cached = textureCache.find(fileName); cached != textureCache.end())
@@ -95,13 +106,15 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
     DirectX::ScratchImage scratchImage;
     const std::wstring extension = FileExtension(fileName);
     if (extension == L".dds") {
-        ThrowIfFailed(DirectX::LoadFromDDSFile(fileName.c_str(), DirectX::DDS_FLAGS_FORCE_RGB, &metadata, scratchImage));
+        ThrowIfFailed(
+            DirectX::LoadFromDDSFile(fileName.c_str(), DirectX::DDS_FLAGS_FORCE_RGB, &metadata, scratchImage));
     } else if (extension == L".hdr") {
         ThrowIfFailed(DirectX::LoadFromHDRFile(fileName.c_str(), &metadata, scratchImage));
     } else if (extension == L".tga") {
         ThrowIfFailed(DirectX::LoadFromTGAFile(fileName.c_str(), DirectX::TGA_FLAGS_NONE, &metadata, scratchImage));
     } else {
-        const auto flags = static_cast<DirectX::WIC_FLAGS>(DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB);
+        const auto flags =
+            static_cast<DirectX::WIC_FLAGS>(DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB);
         ThrowIfFailed(DirectX::LoadFromWICFile(fileName.c_str(), flags, &metadata, scratchImage, nullptr));
     }
 
@@ -111,17 +124,15 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
     D3D12_RESOURCE_DESC textureDesc{};
     switch (metadata.dimension) {
     case DirectX::TEX_DIMENSION_TEXTURE1D:
-        textureDesc = CD3DX12_RESOURCE_DESC::Tex1D(metadata.format, metadata.width,
-                                                   static_cast<UINT16>(metadata.arraySize), 0);
+        textureDesc =
+            CD3DX12_RESOURCE_DESC::Tex1D(metadata.format, metadata.width, static_cast<UINT16>(metadata.arraySize), 0);
         break;
     case DirectX::TEX_DIMENSION_TEXTURE2D:
-        textureDesc = CD3DX12_RESOURCE_DESC::Tex2D(metadata.format, metadata.width,
-                                                   static_cast<UINT>(metadata.height),
+        textureDesc = CD3DX12_RESOURCE_DESC::Tex2D(metadata.format, metadata.width, static_cast<UINT>(metadata.height),
                                                    static_cast<UINT16>(metadata.arraySize), 0);
         break;
     case DirectX::TEX_DIMENSION_TEXTURE3D:
-        textureDesc = CD3DX12_RESOURCE_DESC::Tex3D(metadata.format, metadata.width,
-                                                   static_cast<UINT>(metadata.height),
+        textureDesc = CD3DX12_RESOURCE_DESC::Tex3D(metadata.format, metadata.width, static_cast<UINT>(metadata.height),
                                                    static_cast<UINT16>(metadata.depth), 0);
         break;
     default:
@@ -146,18 +157,22 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
     }
     CopyTextureSubresource(texture, 0, static_cast<uint32_t>(subresources.size()), subresources.data());
 
-    if (subresources.size() < textureResource->GetDesc().MipLevels) GenerateMips(texture);
+    if (subresources.size() < textureResource->GetDesc().MipLevels)
+        GenerateMips(texture);
 
     textureCache[fileName] = textureResource;
     return texture;
 }
 
-void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture) {
-    if (!texture) return;
+void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture)
+{
+    if (!texture)
+        return;
 
     if (type == D3D12_COMMAND_LIST_TYPE_COPY) {
         // Copy lists cannot dispatch: the compute queue runs the work once the copy is done.
-        if (!computeCommandList) computeCommandList = device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).GetCommandList();
+        if (!computeCommandList)
+            computeCommandList = device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).GetCommandList();
         computeCommandList->GenerateMips(texture);
         if (const auto resource = texture->GetD3D12Resource()) {
             std::lock_guard lock(pendingComputeMipsMutex);
@@ -167,11 +182,12 @@ void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture) {
     }
 
     const ComPtr<ID3D12Resource> d3d12Resource = texture->GetD3D12Resource();
-    if (!d3d12Resource) return;
+    if (!d3d12Resource)
+        return;
     D3D12_RESOURCE_DESC desc = d3d12Resource->GetDesc();
-    if (desc.MipLevels == 1) return;
-    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || desc.DepthOrArraySize != 1 ||
-        desc.SampleDesc.Count > 1)
+    if (desc.MipLevels == 1)
+        return;
+    if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || desc.DepthOrArraySize != 1 || desc.SampleDesc.Count > 1)
         throw std::runtime_error("GenerateMips is only supported for non-multi-sampled 2D Textures.");
 
     ComPtr<ID3D12Resource> uavResource = d3d12Resource;
@@ -224,8 +240,10 @@ void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture) {
     }
 }
 
-void CommandList::GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool isSRGB) {
-    if (!generateMipsPSO) generateMipsPSO = std::make_shared<GenerateMipsPSO>(device);
+void CommandList::GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool isSRGB)
+{
+    if (!generateMipsPSO)
+        generateMipsPSO = std::make_shared<GenerateMipsPSO>(device);
     SetPipelineState(generateMipsPSO->GetPipelineState());
     SetComputeRootSignature(generateMipsPSO->GetRootSignature());
 
@@ -275,11 +293,14 @@ void CommandList::GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool
     }
 }
 
-void CommandList::WaitForPendingMips(ID3D12Resource* resource) {
-    if (type != D3D12_COMMAND_LIST_TYPE_DIRECT) return;
+void CommandList::WaitForPendingMips(ID3D12Resource* resource)
+{
+    if (type != D3D12_COMMAND_LIST_TYPE_DIRECT)
+        return;
     {
         std::lock_guard lock(pendingComputeMipsMutex);
-        if (pendingComputeMips.erase(resource) == 0) return;
+        if (pendingComputeMips.erase(resource) == 0)
+            return;
     }
     // Everything the compute queue was given so far includes the mip work.
     CommandQueue& computeQueue = device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE);

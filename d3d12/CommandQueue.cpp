@@ -14,30 +14,45 @@ namespace {
 
 class MakeCommandList : public CommandList {
 public:
-    MakeCommandList(Device& device, D3D12_COMMAND_LIST_TYPE type) : CommandList(device, type) {}
+    MakeCommandList(Device& device, D3D12_COMMAND_LIST_TYPE type)
+        : CommandList(device, type)
+    {}
 };
 
-const wchar_t* QueueName(D3D12_COMMAND_LIST_TYPE type) {
+const wchar_t* QueueName(D3D12_COMMAND_LIST_TYPE type)
+{
     switch (type) {
-    case D3D12_COMMAND_LIST_TYPE_DIRECT: return L"Direct Command Queue";
-    case D3D12_COMMAND_LIST_TYPE_COMPUTE: return L"Compute Command Queue";
-    case D3D12_COMMAND_LIST_TYPE_COPY: return L"Copy Command Queue";
-    default: return nullptr;
+    case D3D12_COMMAND_LIST_TYPE_DIRECT:
+        return L"Direct Command Queue";
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE:
+        return L"Compute Command Queue";
+    case D3D12_COMMAND_LIST_TYPE_COPY:
+        return L"Copy Command Queue";
+    default:
+        return nullptr;
     }
 }
 
-const char* ThreadNameSuffix(D3D12_COMMAND_LIST_TYPE type) {
+const char* ThreadNameSuffix(D3D12_COMMAND_LIST_TYPE type)
+{
     switch (type) {
-    case D3D12_COMMAND_LIST_TYPE_DIRECT: return "(Direct)";
-    case D3D12_COMMAND_LIST_TYPE_COMPUTE: return "(Compute)";
-    case D3D12_COMMAND_LIST_TYPE_COPY: return "(Copy)";
-    default: return "";
+    case D3D12_COMMAND_LIST_TYPE_DIRECT:
+        return "(Direct)";
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE:
+        return "(Compute)";
+    case D3D12_COMMAND_LIST_TYPE_COPY:
+        return "(Copy)";
+    default:
+        return "";
     }
 }
 
 } // namespace
 
-CommandQueue::CommandQueue(Device& device, D3D12_COMMAND_LIST_TYPE type) : device(device), type(type) {
+CommandQueue::CommandQueue(Device& device, D3D12_COMMAND_LIST_TYPE type)
+    : device(device)
+    , type(type)
+{
     ID3D12Device* d3d12Device = device.GetD3D12Device().Get();
     D3D12_COMMAND_QUEUE_DESC desc{};
     desc.Type = type;
@@ -47,7 +62,8 @@ CommandQueue::CommandQueue(Device& device, D3D12_COMMAND_LIST_TYPE type) : devic
     ThrowIfFailed(d3d12Device->CreateCommandQueue(&desc, IID_PPV_ARGS(&d3d12CommandQueue)));
     ThrowIfFailed(d3d12Device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)));
 
-    if (const wchar_t* name = QueueName(type)) d3d12CommandQueue->SetName(name);
+    if (const wchar_t* name = QueueName(type))
+        d3d12CommandQueue->SetName(name);
     char threadName[256];
     std::snprintf(threadName, sizeof(threadName), "ProccessInFlightCommandLists %s", ThreadNameSuffix(type));
     inFlightThreadName = threadName;
@@ -57,7 +73,8 @@ CommandQueue::CommandQueue(Device& device, D3D12_COMMAND_LIST_TYPE type) : devic
     inFlightThread = std::thread(&CommandQueue::ProcessInFlightCommandLists, this);
 }
 
-CommandQueue::~CommandQueue() {
+CommandQueue::~CommandQueue()
+{
     // Lists still in flight may be running on the GPU and hold resources it reads.
     Flush();
     {
@@ -68,9 +85,11 @@ CommandQueue::~CommandQueue() {
     inFlightThread.join();
 }
 
-std::shared_ptr<CommandList> CommandQueue::GetCommandList() {
+std::shared_ptr<CommandList> CommandQueue::GetCommandList()
+{
     std::shared_ptr<CommandList> commandList;
-    if (availableCommandLists.TryPop(commandList)) return commandList;
+    if (availableCommandLists.TryPop(commandList))
+        return commandList;
     // When the GPU has finished everything submitted, each unretired list only waits for the
     // worker to recycle it: wait for that rather than grow the pool whenever the worker thread
     // is scheduled late. Callers must not hold the global state lock (the worker's recycling
@@ -80,15 +99,18 @@ std::shared_ptr<CommandList> CommandQueue::GetCommandList() {
         inFlightThreadCondition.wait(
             lock, [this] { return numUnretiredCommandLists == 0 || !availableCommandLists.Empty(); });
     }
-    if (availableCommandLists.TryPop(commandList)) return commandList;
+    if (availableCommandLists.TryPop(commandList))
+        return commandList;
     return std::make_shared<MakeCommandList>(device, type);
 }
 
-uint64_t CommandQueue::ExecuteCommandList(const std::shared_ptr<CommandList>& commandList) {
+uint64_t CommandQueue::ExecuteCommandList(const std::shared_ptr<CommandList>& commandList)
+{
     return ExecuteCommandLists({commandList});
 }
 
-uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<CommandList>>& commandLists) {
+uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<CommandList>>& commandLists)
+{
     std::vector<ID3D12CommandList*> d3d12CommandLists;
     d3d12CommandLists.reserve(commandLists.size() * 2);
     std::vector<std::shared_ptr<CommandList>> toBeQueued;
@@ -97,7 +119,8 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
     // One list per submitted list for the barriers it needs first, taken before the state lock.
     std::vector<std::shared_ptr<CommandList>> pendingCommandLists;
     pendingCommandLists.reserve(commandLists.size());
-    for (size_t i = 0; i < commandLists.size(); ++i) pendingCommandLists.push_back(GetCommandList());
+    for (size_t i = 0; i < commandLists.size(); ++i)
+        pendingCommandLists.push_back(GetCommandList());
 
     uint64_t value = 0;
     {
@@ -110,7 +133,8 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
             const bool hasPendingBarriers = commandList->Close(*pendingCommandList);
             pendingCommandList->Close();
             // The barriers run immediately before the list that needs them.
-            if (hasPendingBarriers) d3d12CommandLists.push_back(pendingCommandList->GetD3D12CommandList().Get());
+            if (hasPendingBarriers)
+                d3d12CommandLists.push_back(pendingCommandList->GetD3D12CommandList().Get());
             d3d12CommandLists.push_back(commandList->GetD3D12CommandList().Get());
 
             toBeQueued.push_back(pendingCommandList);
@@ -124,7 +148,8 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
 
     {
         std::lock_guard lock(inFlightThreadMutex);
-        for (auto& commandList : toBeQueued) inFlightCommandLists.Push({commandList, value});
+        for (auto& commandList : toBeQueued)
+            inFlightCommandLists.Push({commandList, value});
         numUnretiredCommandLists += toBeQueued.size();
     }
     inFlightThreadCondition.notify_all();
@@ -138,16 +163,22 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
     return value;
 }
 
-uint64_t CommandQueue::Signal() {
+uint64_t CommandQueue::Signal()
+{
     const uint64_t value = ++fenceValue;
     ThrowIfFailed(d3d12CommandQueue->Signal(fence.Get(), value));
     return value;
 }
 
-bool CommandQueue::IsFenceComplete(uint64_t value) const { return fence->GetCompletedValue() >= value; }
+bool CommandQueue::IsFenceComplete(uint64_t value) const
+{
+    return fence->GetCompletedValue() >= value;
+}
 
-void CommandQueue::WaitForFenceValue(uint64_t value) const {
-    if (IsFenceComplete(value)) return;
+void CommandQueue::WaitForFenceValue(uint64_t value) const
+{
+    if (IsFenceComplete(value))
+        return;
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!event) {
         // Without an event the fence itself blocks until the value is reached.
@@ -158,10 +189,12 @@ void CommandQueue::WaitForFenceValue(uint64_t value) const {
     const DWORD waited = SUCCEEDED(result) ? WaitForSingleObject(event, INFINITE) : WAIT_FAILED;
     CloseHandle(event);
     ThrowIfFailed(result);
-    if (waited != WAIT_OBJECT_0) throw std::runtime_error("Waiting for a command queue fence failed.");
+    if (waited != WAIT_OBJECT_0)
+        throw std::runtime_error("Waiting for a command queue fence failed.");
 }
 
-void CommandQueue::Flush() {
+void CommandQueue::Flush()
+{
     {
         std::unique_lock lock(inFlightThreadMutex);
         inFlightThreadCondition.wait(lock, [this] { return numUnretiredCommandLists == 0; });
@@ -169,14 +202,16 @@ void CommandQueue::Flush() {
     WaitForFenceValue(fenceValue);
 }
 
-void CommandQueue::ProcessInFlightCommandLists() {
+void CommandQueue::ProcessInFlightCommandLists()
+{
     for (;;) {
         InFlightEntry entry;
         {
             std::unique_lock lock(inFlightThreadMutex);
             inFlightThreadCondition.wait(
                 lock, [this] { return !processInFlightCommandLists || !inFlightCommandLists.Empty(); });
-            if (!inFlightCommandLists.TryPop(entry)) return; // asked to stop and nothing left
+            if (!inFlightCommandLists.TryPop(entry))
+                return; // asked to stop and nothing left
         }
 
         WaitForFenceValue(entry.fenceValue);

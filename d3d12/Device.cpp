@@ -11,15 +11,20 @@
 namespace {
 class MakeDevice : public Device {
 public:
-    explicit MakeDevice(std::shared_ptr<AdapterData> adapterData) : Device(std::move(adapterData)) {}
+    explicit MakeDevice(std::shared_ptr<AdapterData> adapterData)
+        : Device(std::move(adapterData))
+    {}
 };
 } // namespace
 
-std::shared_ptr<Device> Device::Create(std::shared_ptr<AdapterData> adapterData) {
+std::shared_ptr<Device> Device::Create(std::shared_ptr<AdapterData> adapterData)
+{
     return std::make_shared<MakeDevice>(std::move(adapterData));
 }
 
-Device::Device(std::shared_ptr<AdapterData> adapterDataIn) : adapterData(std::move(adapterDataIn)) {
+Device::Device(std::shared_ptr<AdapterData> adapterDataIn)
+    : adapterData(std::move(adapterDataIn))
+{
     if (!adapterData || !adapterData->adapter)
         throw std::invalid_argument("Cannot create a Direct3D 12 device without a graphics adapter.");
     ThrowIfFailed(D3D12CreateDevice(adapterData->adapter.Get(), D3D_FEATURE_LEVEL_12_1, IID_PPV_ARGS(&d3d12Device)));
@@ -30,21 +35,25 @@ Device::Device(std::shared_ptr<AdapterData> adapterDataIn) : adapterData(std::mo
     copyQueue = std::make_unique<CommandQueue>(*this, D3D12_COMMAND_LIST_TYPE_COPY);
 
     for (int i = 0; i < D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES; ++i)
-        descriptorAllocators[i] = std::make_unique<DescriptorAllocator>(
-            d3d12Device.Get(), static_cast<D3D12_DESCRIPTOR_HEAP_TYPE>(i), 256);
+        descriptorAllocators[i] =
+            std::make_unique<DescriptorAllocator>(d3d12Device.Get(), static_cast<D3D12_DESCRIPTOR_HEAP_TYPE>(i), 256);
 }
 
-Device::~Device() {
-    for (auto& allocator : descriptorAllocators) allocator.reset();
+Device::~Device()
+{
+    for (auto& allocator : descriptorAllocators)
+        allocator.reset();
     copyQueue.reset();
     computeQueue.reset();
     directQueue.reset();
 }
 
-void Device::ConfigureInfoQueue() {
+void Device::ConfigureInfoQueue()
+{
     // Available only while the debug layer is on.
     ComPtr<ID3D12InfoQueue> infoQueue;
-    if (FAILED(d3d12Device.As(&infoQueue))) return;
+    if (FAILED(d3d12Device.As(&infoQueue)))
+        return;
 
     infoQueue->SetBreakOnSeverity(D3D12_MESSAGE_SEVERITY_CORRUPTION, TRUE);
     infoQueue->SetBreakOnSeverity(D3D12_MESSAGE_SEVERITY_ERROR, TRUE);
@@ -64,19 +73,27 @@ void Device::ConfigureInfoQueue() {
     ThrowIfFailed(infoQueue->PushStorageFilter(&filter));
 }
 
-CommandQueue& Device::GetCommandQueue(D3D12_COMMAND_LIST_TYPE type) {
+CommandQueue& Device::GetCommandQueue(D3D12_COMMAND_LIST_TYPE type)
+{
     switch (type) {
-    case D3D12_COMMAND_LIST_TYPE_DIRECT: return *directQueue;
-    case D3D12_COMMAND_LIST_TYPE_COMPUTE: return *computeQueue;
-    case D3D12_COMMAND_LIST_TYPE_COPY: return *copyQueue;
-    default: throw std::invalid_argument("There is no command queue of this command list type.");
+    case D3D12_COMMAND_LIST_TYPE_DIRECT:
+        return *directQueue;
+    case D3D12_COMMAND_LIST_TYPE_COMPUTE:
+        return *computeQueue;
+    case D3D12_COMMAND_LIST_TYPE_COPY:
+        return *copyQueue;
+    default:
+        throw std::invalid_argument("There is no command queue of this command list type.");
     }
 }
 
-DescriptorAllocation Device::AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE type, uint32_t numDescriptors) {
+DescriptorAllocation Device::AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE type, uint32_t numDescriptors)
+{
     return descriptorAllocators.at(type)->Allocate(numDescriptors);
 }
 
-void Device::ReleaseStaleDescriptors() {
-    for (auto& allocator : descriptorAllocators) allocator->ReleaseStaleDescriptors();
+void Device::ReleaseStaleDescriptors()
+{
+    for (auto& allocator : descriptorAllocators)
+        allocator->ReleaseStaleDescriptors();
 }

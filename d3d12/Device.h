@@ -70,22 +70,25 @@ public:
     std::shared_ptr<StructuredBuffer> CreateStructuredBuffer(ComPtr<ID3D12Resource> resource, size_t numElements,
                                                              size_t elementSize);
     std::shared_ptr<ByteAddressBuffer> CreateByteAddressBuffer();
-    std::shared_ptr<ShaderResourceView> CreateShaderResourceView(
-        const std::shared_ptr<Resource>& resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* srvDesc = nullptr);
-    std::shared_ptr<UnorderedAccessView> CreateUnorderedAccessView(
-        const std::shared_ptr<Resource>& resource, const std::shared_ptr<Resource>& counterResource = nullptr,
-        const D3D12_UNORDERED_ACCESS_VIEW_DESC* uavDesc = nullptr);
+    std::shared_ptr<ShaderResourceView>
+    CreateShaderResourceView(const std::shared_ptr<Resource>& resource,
+                             const D3D12_SHADER_RESOURCE_VIEW_DESC* srvDesc = nullptr);
+    std::shared_ptr<UnorderedAccessView>
+    CreateUnorderedAccessView(const std::shared_ptr<Resource>& resource,
+                              const std::shared_ptr<Resource>& counterResource = nullptr,
+                              const D3D12_UNORDERED_ACCESS_VIEW_DESC* uavDesc = nullptr);
     std::shared_ptr<SwapChain> CreateSwapChain(HWND hWnd, DXGI_FORMAT backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM);
     std::shared_ptr<RootSignature> CreateRootSignature(const std::string& name,
                                                        const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& rootSignatureDesc);
-    std::shared_ptr<GraphicsPipelineState> CreateGraphicsPipelineState(
-        const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
-        const std::shared_ptr<Shader>& vertexShader, const std::shared_ptr<Shader>& pixelShader,
-        const std::shared_ptr<Shader>& domainShader = nullptr, const std::shared_ptr<Shader>& hullShader = nullptr,
-        const std::shared_ptr<Shader>& geometryShader = nullptr);
-    std::shared_ptr<ComputePipelineState> CreateComputePipelineState(
-        const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
-        const std::shared_ptr<Shader>& computeShader);
+    std::shared_ptr<GraphicsPipelineState>
+    CreateGraphicsPipelineState(const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
+                                const std::shared_ptr<Shader>& vertexShader, const std::shared_ptr<Shader>& pixelShader,
+                                const std::shared_ptr<Shader>& domainShader = nullptr,
+                                const std::shared_ptr<Shader>& hullShader = nullptr,
+                                const std::shared_ptr<Shader>& geometryShader = nullptr);
+    std::shared_ptr<ComputePipelineState>
+    CreateComputePipelineState(const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
+                               const std::shared_ptr<Shader>& computeShader);
 
 protected:
     explicit Device(std::shared_ptr<AdapterData> adapterData);

@@ -9,26 +9,33 @@
 
 DynamicDescriptorHeap::DynamicDescriptorHeap(ID3D12Device* device, D3D12_DESCRIPTOR_HEAP_TYPE heapType,
                                              uint32_t numDescriptorsPerHeap)
-    : device(device), heapType(heapType), numDescriptorsPerHeap(numDescriptorsPerHeap),
-      descriptorHandleIncrementSize(device->GetDescriptorHandleIncrementSize(heapType)),
-      descriptorHandleCache(numDescriptorsPerHeap, D3D12_CPU_DESCRIPTOR_HANDLE{0}) {}
+    : device(device)
+    , heapType(heapType)
+    , numDescriptorsPerHeap(numDescriptorsPerHeap)
+    , descriptorHandleIncrementSize(device->GetDescriptorHandleIncrementSize(heapType))
+    , descriptorHandleCache(numDescriptorsPerHeap, D3D12_CPU_DESCRIPTOR_HANDLE{0})
+{}
 
 DynamicDescriptorHeap::~DynamicDescriptorHeap() = default;
 
-void DynamicDescriptorHeap::ParseRootSignature(const DescriptorTableLayout& layout) {
+void DynamicDescriptorHeap::ParseRootSignature(const DescriptorTableLayout& layout)
+{
     if (layout.numParameters > MaxDescriptorTables)
         throw std::length_error("Root signature has more than 32 root parameters.");
 
     uint32_t tableMask = 0;
-    if (heapType == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV) tableMask = layout.descriptorTableBitMask;
-    if (heapType == D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER) tableMask = layout.samplerTableBitMask;
+    if (heapType == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV)
+        tableMask = layout.descriptorTableBitMask;
+    if (heapType == D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER)
+        tableMask = layout.samplerTableBitMask;
 
     // Check the whole layout before touching the cache, so a refused
     // signature leaves the previous layout intact.
     uint64_t total = 0;
     for (uint32_t bits = tableMask; bits != 0; bits &= bits - 1) {
         const uint32_t index = static_cast<uint32_t>(std::countr_zero(bits));
-        if (index >= layout.numParameters) break;
+        if (index >= layout.numParameters)
+            break;
         total += layout.numDescriptorsPerTable[index];
     }
     if (total > numDescriptorsPerHeap)
@@ -41,7 +48,8 @@ void DynamicDescriptorHeap::ParseRootSignature(const DescriptorTableLayout& layo
     uint32_t offset = 0;
     for (uint32_t bits = tableMask; bits != 0; bits &= bits - 1) {
         const uint32_t index = static_cast<uint32_t>(std::countr_zero(bits));
-        if (index >= layout.numParameters) break;
+        if (index >= layout.numParameters)
+            break;
         const uint32_t count = layout.numDescriptorsPerTable[index];
         descriptorTableCache[index] = {count, descriptorHandleCache.data() + offset};
         offset += count;
@@ -49,25 +57,30 @@ void DynamicDescriptorHeap::ParseRootSignature(const DescriptorTableLayout& layo
 }
 
 void DynamicDescriptorHeap::StageDescriptors(uint32_t rootParameterIndex, uint32_t offset, uint32_t numDescriptors,
-                                             D3D12_CPU_DESCRIPTOR_HANDLE baseDescriptor) {
-    if (numDescriptors > numDescriptorsPerHeap || rootParameterIndex >= MaxDescriptorTables) throw std::bad_alloc();
+                                             D3D12_CPU_DESCRIPTOR_HANDLE baseDescriptor)
+{
+    if (numDescriptors > numDescriptorsPerHeap || rootParameterIndex >= MaxDescriptorTables)
+        throw std::bad_alloc();
     DescriptorTableCache& table = descriptorTableCache[rootParameterIndex];
     if (static_cast<uint64_t>(offset) + numDescriptors > table.numDescriptors)
         throw std::length_error("Number of descriptors exceeds the number of descriptors in the descriptor table.");
 
     for (uint32_t i = 0; i < numDescriptors; ++i)
-        table.baseDescriptor[offset + i] = {baseDescriptor.ptr + static_cast<SIZE_T>(i) * descriptorHandleIncrementSize};
+        table.baseDescriptor[offset + i] = {baseDescriptor.ptr +
+                                            static_cast<SIZE_T>(i) * descriptorHandleIncrementSize};
     staleDescriptorTableBitMask |= 1u << rootParameterIndex;
 }
 
-uint32_t DynamicDescriptorHeap::ComputeStaleDescriptorCount() const {
+uint32_t DynamicDescriptorHeap::ComputeStaleDescriptorCount() const
+{
     uint32_t count = 0;
     for (uint32_t bits = staleDescriptorTableBitMask; bits != 0; bits &= bits - 1)
         count += descriptorTableCache[std::countr_zero(bits)].numDescriptors;
     return count;
 }
 
-ComPtr<ID3D12DescriptorHeap> DynamicDescriptorHeap::RequestDescriptorHeap() {
+ComPtr<ID3D12DescriptorHeap> DynamicDescriptorHeap::RequestDescriptorHeap()
+{
     ComPtr<ID3D12DescriptorHeap> heap;
     if (!availableDescriptorHeaps.empty()) {
         heap = availableDescriptorHeaps.front();
@@ -84,9 +97,11 @@ ComPtr<ID3D12DescriptorHeap> DynamicDescriptorHeap::RequestDescriptorHeap() {
     return heap;
 }
 
-void DynamicDescriptorHeap::CommitDescriptorTables(CommandList& commandList, const TableSetter& setter) {
+void DynamicDescriptorHeap::CommitDescriptorTables(CommandList& commandList, const TableSetter& setter)
+{
     const uint32_t numDescriptorsToCommit = ComputeStaleDescriptorCount();
-    if (numDescriptorsToCommit == 0) return;
+    if (numDescriptorsToCommit == 0)
+        return;
 
     ID3D12GraphicsCommandList* d3d12CommandList = commandList.GetD3D12CommandList().Get();
     if (!currentDescriptorHeap || numFreeHandles < numDescriptorsToCommit) {
@@ -118,21 +133,24 @@ void DynamicDescriptorHeap::CommitDescriptorTables(CommandList& commandList, con
     staleDescriptorTableBitMask = 0;
 }
 
-void DynamicDescriptorHeap::CommitStagedDescriptorsForDraw(CommandList& commandList) {
-    CommitDescriptorTables(commandList, [](ID3D12GraphicsCommandList* list, UINT index,
-                                           D3D12_GPU_DESCRIPTOR_HANDLE handle) {
-        list->SetGraphicsRootDescriptorTable(index, handle);
-    });
+void DynamicDescriptorHeap::CommitStagedDescriptorsForDraw(CommandList& commandList)
+{
+    CommitDescriptorTables(commandList,
+                           [](ID3D12GraphicsCommandList* list, UINT index, D3D12_GPU_DESCRIPTOR_HANDLE handle) {
+                               list->SetGraphicsRootDescriptorTable(index, handle);
+                           });
 }
 
-void DynamicDescriptorHeap::CommitStagedDescriptorsForDispatch(CommandList& commandList) {
-    CommitDescriptorTables(commandList, [](ID3D12GraphicsCommandList* list, UINT index,
-                                           D3D12_GPU_DESCRIPTOR_HANDLE handle) {
-        list->SetComputeRootDescriptorTable(index, handle);
-    });
+void DynamicDescriptorHeap::CommitStagedDescriptorsForDispatch(CommandList& commandList)
+{
+    CommitDescriptorTables(commandList,
+                           [](ID3D12GraphicsCommandList* list, UINT index, D3D12_GPU_DESCRIPTOR_HANDLE handle) {
+                               list->SetComputeRootDescriptorTable(index, handle);
+                           });
 }
 
-void DynamicDescriptorHeap::Reset() {
+void DynamicDescriptorHeap::Reset()
+{
     availableDescriptorHeaps = descriptorHeapPool;
     currentDescriptorHeap.Reset();
     currentCPUDescriptorHandle.ptr = 0;

@@ -17,7 +17,8 @@
 namespace {
 
 // The bytecode is read once and shared by every command list's pipeline.
-std::shared_ptr<Shader> GenerateMipsShader() {
+std::shared_ptr<Shader> GenerateMipsShader()
+{
     static std::mutex mutex;
     static std::shared_ptr<Shader> shader;
     std::lock_guard lock(mutex);
@@ -31,7 +32,8 @@ std::shared_ptr<Shader> GenerateMipsShader() {
 
 } // namespace
 
-GenerateMipsPSO::GenerateMipsPSO(Device& device) {
+GenerateMipsPSO::GenerateMipsPSO(Device& device)
+{
     const CD3DX12_DESCRIPTOR_RANGE1 srcMip(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0,
                                            D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE);
     const CD3DX12_DESCRIPTOR_RANGE1 outMip(D3D12_DESCRIPTOR_RANGE_TYPE_UAV, GenerateMipsRoot::MaxMipsPerPass, 0, 0,
@@ -64,7 +66,8 @@ GenerateMipsPSO::GenerateMipsPSO(Device& device) {
     }
 }
 
-std::vector<MipGenerationPass> PlanMipGeneration(uint64_t width, uint32_t height, uint32_t mipLevels) {
+std::vector<MipGenerationPass> PlanMipGeneration(uint64_t width, uint32_t height, uint32_t mipLevels)
+{
     std::vector<MipGenerationPass> passes;
     for (uint32_t srcMip = 0; srcMip + 1 < mipLevels;) {
         const uint64_t srcWidth = srcMip < 64 ? width >> srcMip : 0;
@@ -78,9 +81,11 @@ std::vector<MipGenerationPass> PlanMipGeneration(uint64_t width, uint32_t height
         const uint32_t widthTerm = dstWidth == 1 ? dstHeight : dstWidth;
         const uint32_t heightTerm = dstHeight == 1 ? dstWidth : dstHeight;
         const uint32_t bits = widthTerm | heightTerm;
-        uint32_t mipCount = bits == 0 ? GenerateMipsRoot::MaxMipsPerPass
-                                      : std::min<uint32_t>(std::countr_zero(bits) + 1, GenerateMipsRoot::MaxMipsPerPass);
-        if (srcMip + mipCount >= mipLevels) mipCount = mipLevels - srcMip - 1;
+        uint32_t mipCount = bits == 0
+                                ? GenerateMipsRoot::MaxMipsPerPass
+                                : std::min<uint32_t>(std::countr_zero(bits) + 1, GenerateMipsRoot::MaxMipsPerPass);
+        if (srcMip + mipCount >= mipLevels)
+            mipCount = mipLevels - srcMip - 1;
 
         passes.push_back({srcMip, mipCount, static_cast<uint32_t>(((srcHeight & 1) << 1) | (srcWidth & 1)),
                           std::max<uint32_t>(1, dstWidth), std::max<uint32_t>(1, dstHeight)});

@@ -23,7 +23,7 @@ struct alignas(16) GenerateMipsCB {
     uint32_t NumMipLevels; // 1 to 4
     uint32_t SrcDimension; // bit 0: odd source width, bit 1: odd source height
     uint32_t IsSRGB;
-    float TexelSize[2];    // 1 / destination size
+    float TexelSize[2]; // 1 / destination size
     uint32_t padding[2];
 };
 static_assert(sizeof(GenerateMipsCB) == 32);

@@ -36,7 +36,10 @@ public:
 
 protected:
     PipelineStateObject(Device& device, std::string name, std::shared_ptr<RootSignature> rootSignature)
-        : device(device), rootSignature(std::move(rootSignature)), name(std::move(name)) {}
+        : device(device)
+        , rootSignature(std::move(rootSignature))
+        , name(std::move(name))
+    {}
 
     bool created = false;
     ComPtr<ID3D12PipelineState> d3d12PipelineState;

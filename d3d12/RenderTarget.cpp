@@ -5,9 +5,11 @@
 
 #include <vector>
 
-void RenderTarget::AttachTexture(AttachmentPoint attachmentPoint, std::shared_ptr<Texture> texture) {
+void RenderTarget::AttachTexture(AttachmentPoint attachmentPoint, std::shared_ptr<Texture> texture)
+{
     const auto index = static_cast<size_t>(attachmentPoint);
-    if (index >= NumAttachmentPoints) return;
+    if (index >= NumAttachmentPoints)
+        return;
     if (texture && texture->GetD3D12Resource()) {
         const D3D12_RESOURCE_DESC desc = texture->GetD3D12ResourceDesc();
         size = {static_cast<uint32_t>(desc.Width), desc.Height};
@@ -15,17 +17,20 @@ void RenderTarget::AttachTexture(AttachmentPoint attachmentPoint, std::shared_pt
     textures[index] = std::move(texture);
 }
 
-std::shared_ptr<Texture> RenderTarget::GetTexture(AttachmentPoint attachmentPoint) const {
+std::shared_ptr<Texture> RenderTarget::GetTexture(AttachmentPoint attachmentPoint) const
+{
     const auto index = static_cast<size_t>(attachmentPoint);
     return index < NumAttachmentPoints ? textures[index] : nullptr;
 }
 
-void CommandList::SetRenderTarget(const RenderTarget& renderTarget) {
+void CommandList::SetRenderTarget(const RenderTarget& renderTarget)
+{
     std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> renderTargetViews;
     const auto& textures = renderTarget.GetTextures();
     for (size_t i = 0; i < static_cast<size_t>(AttachmentPoint::DepthStencil); ++i) {
         const auto& texture = textures[i];
-        if (!texture || !texture->HasRenderTargetView()) continue;
+        if (!texture || !texture->HasRenderTargetView())
+            continue;
         TransitionBarrier(*texture, D3D12_RESOURCE_STATE_RENDER_TARGET);
         renderTargetViews.push_back(texture->GetRenderTargetView());
         TrackResource(*texture);

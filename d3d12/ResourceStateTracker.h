@@ -23,7 +23,9 @@
 using Microsoft::WRL::ComPtr;
 
 struct ResourceState {
-    explicit ResourceState(D3D12_RESOURCE_STATES state = D3D12_RESOURCE_STATE_COMMON) : state(state) {}
+    explicit ResourceState(D3D12_RESOURCE_STATES state = D3D12_RESOURCE_STATE_COMMON)
+        : state(state)
+    {}
 
     // ALL_SUBRESOURCES sets the whole resource and forgets per-subresource states.
     void SetSubresourceState(UINT subresource, D3D12_RESOURCE_STATES newState);

@@ -1,11 +1,13 @@
 #include "d3d12/RootParameters.h"
 
 RootDescriptorTableParameter::RootDescriptorTableParameter(const D3D12_ROOT_PARAMETER1& parameter)
-    : RootParameter(parameter) {
+    : RootParameter(parameter)
+{
     this->parameter.DescriptorTable = {0, nullptr};
 }
 
-void RootDescriptorTableParameter::AddRange(const RootDescriprorTableRange& range) {
+void RootDescriptorTableParameter::AddRange(const RootDescriprorTableRange& range)
+{
     const D3D12_DESCRIPTOR_RANGE1& d3d12Range = range.GetRange();
     ranges.push_back(d3d12Range);
     // An unbounded range (UINT_MAX descriptors) names only its base register.
@@ -16,15 +18,21 @@ void RootDescriptorTableParameter::AddRange(const RootDescriprorTableRange& rang
     parameter.DescriptorTable = {static_cast<UINT>(ranges.size()), ranges.data()};
 }
 
-RootDescriptorParameter::RootDescriptorParameter(const D3D12_ROOT_PARAMETER1& parameter) : RootParameter(parameter) {
+RootDescriptorParameter::RootDescriptorParameter(const D3D12_ROOT_PARAMETER1& parameter)
+    : RootParameter(parameter)
+{
     uint8_t kind = ResourceBinding::ConstantBuffer;
-    if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_SRV) kind = ResourceBinding::ShaderResource;
-    if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_UAV) kind = ResourceBinding::UnorderedAccess;
+    if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_SRV)
+        kind = ResourceBinding::ShaderResource;
+    if (parameter.ParameterType == D3D12_ROOT_PARAMETER_TYPE_UAV)
+        kind = ResourceBinding::UnorderedAccess;
     bindings.push_back({static_cast<uint16_t>(parameter.Descriptor.ShaderRegister),
                         static_cast<uint16_t>(parameter.Descriptor.RegisterSpace), kind});
 }
 
-RootConstantsParameter::RootConstantsParameter(const D3D12_ROOT_PARAMETER1& parameter) : RootParameter(parameter) {
+RootConstantsParameter::RootConstantsParameter(const D3D12_ROOT_PARAMETER1& parameter)
+    : RootParameter(parameter)
+{
     bindings.push_back({static_cast<uint16_t>(parameter.Constants.ShaderRegister),
                         static_cast<uint16_t>(parameter.Constants.RegisterSpace), ResourceBinding::ConstantBuffer});
 }

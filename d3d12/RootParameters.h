@@ -14,7 +14,10 @@
 // One descriptor range of a table and the kind of register it binds.
 class RootDescriprorTableRange {
 public:
-    RootDescriprorTableRange(const D3D12_DESCRIPTOR_RANGE1& range, uint8_t kind) : range(range), kind(kind) {}
+    RootDescriprorTableRange(const D3D12_DESCRIPTOR_RANGE1& range, uint8_t kind)
+        : range(range)
+        , kind(kind)
+    {}
     virtual ~RootDescriprorTableRange() = default;
 
     const D3D12_DESCRIPTOR_RANGE1& GetRange() const { return range; }
@@ -28,30 +31,36 @@ private:
 class SRDescriptorTableRange : public RootDescriprorTableRange {
 public:
     explicit SRDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, ResourceBinding::ShaderResource) {}
+        : RootDescriprorTableRange(range, ResourceBinding::ShaderResource)
+    {}
 };
 
 class CBDescriptorTableRange : public RootDescriprorTableRange {
 public:
     explicit CBDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, ResourceBinding::ConstantBuffer) {}
+        : RootDescriprorTableRange(range, ResourceBinding::ConstantBuffer)
+    {}
 };
 
 class UADescriptorTableRange : public RootDescriprorTableRange {
 public:
     explicit UADescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, ResourceBinding::UnorderedAccess) {}
+        : RootDescriprorTableRange(range, ResourceBinding::UnorderedAccess)
+    {}
 };
 
 class SamplerDescriptorTableRange : public RootDescriprorTableRange {
 public:
     explicit SamplerDescriptorTableRange(const D3D12_DESCRIPTOR_RANGE1& range)
-        : RootDescriprorTableRange(range, ResourceBinding::Sampler) {}
+        : RootDescriprorTableRange(range, ResourceBinding::Sampler)
+    {}
 };
 
 class RootParameter {
 public:
-    explicit RootParameter(const D3D12_ROOT_PARAMETER1& parameter) : parameter(parameter) {}
+    explicit RootParameter(const D3D12_ROOT_PARAMETER1& parameter)
+        : parameter(parameter)
+    {}
     virtual ~RootParameter() = default;
 
     const D3D12_ROOT_PARAMETER1& GetParameter() const { return parameter; }

@@ -11,15 +11,21 @@ namespace {
 class MakeRootSignature : public RootSignature {
 public:
     MakeRootSignature(Device& device, std::string name, const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc)
-        : RootSignature(device, std::move(name), desc) {}
+        : RootSignature(device, std::move(name), desc)
+    {}
 };
 
-std::unique_ptr<RootDescriprorTableRange> WrapRange(const D3D12_DESCRIPTOR_RANGE1& range) {
+std::unique_ptr<RootDescriprorTableRange> WrapRange(const D3D12_DESCRIPTOR_RANGE1& range)
+{
     switch (range.RangeType) {
-    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV: return std::make_unique<SRDescriptorTableRange>(range);
-    case D3D12_DESCRIPTOR_RANGE_TYPE_UAV: return std::make_unique<UADescriptorTableRange>(range);
-    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV: return std::make_unique<CBDescriptorTableRange>(range);
-    default: return std::make_unique<SamplerDescriptorTableRange>(range);
+    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
+        return std::make_unique<SRDescriptorTableRange>(range);
+    case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
+        return std::make_unique<UADescriptorTableRange>(range);
+    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
+        return std::make_unique<CBDescriptorTableRange>(range);
+    default:
+        return std::make_unique<SamplerDescriptorTableRange>(range);
     }
 }
 
@@ -27,13 +33,16 @@ std::unique_ptr<RootDescriprorTableRange> WrapRange(const D3D12_DESCRIPTOR_RANGE
 
 RootSignature::RootSignature(Device& device, std::string name,
                              const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& rootSignatureDesc)
-    : device(device), name(std::move(name)) {
+    : device(device)
+    , name(std::move(name))
+{
     SetRootSignatureDesc(rootSignatureDesc);
 }
 
 RootSignature::~RootSignature() = default;
 
-void RootSignature::SetRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc) {
+void RootSignature::SetRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc)
+{
     created = false;
     d3d12RootSignature.Reset();
     descriptorTableBitMask = 0;
@@ -102,42 +111,53 @@ void RootSignature::SetRootSignatureDesc(const D3D12_VERSIONED_ROOT_SIGNATURE_DE
     Create();
 }
 
-void RootSignature::Create() {
+void RootSignature::Create()
+{
     ComPtr<ID3DBlob> blob;
     ComPtr<ID3DBlob> errorBlob;
     const HRESULT result = D3D12SerializeVersionedRootSignature(&rootSignatureDesc, &blob, &errorBlob);
     if (FAILED(result) && errorBlob && errorBlob->GetBufferSize() > 0) {
         // The serialiser explains what is wrong with the description; show it before failing.
         std::string text(static_cast<const char*>(errorBlob->GetBufferPointer()), errorBlob->GetBufferSize());
-        while (!text.empty() && text.back() == '\0') text.pop_back();
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
         text = "Root signature \"" + name + "\": " + text + "\n";
         OutputDebugStringA(text.c_str());
     }
     ThrowIfFailed(result);
     ThrowIfFailed(device.GetD3D12Device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
                                                                IID_PPV_ARGS(&d3d12RootSignature)));
-    if (!name.empty()) d3d12RootSignature->SetName(std::wstring(name.begin(), name.end()).c_str());
+    if (!name.empty())
+        d3d12RootSignature->SetName(std::wstring(name.begin(), name.end()).c_str());
     created = true;
 }
 
-ComPtr<ID3D12RootSignature> RootSignature::GetD3D12RootSignature() {
-    if (!created) Create();
+ComPtr<ID3D12RootSignature> RootSignature::GetD3D12RootSignature()
+{
+    if (!created)
+        Create();
     return d3d12RootSignature;
 }
 
-uint32_t RootSignature::GetDescriptorTableBitMask(D3D12_DESCRIPTOR_HEAP_TYPE heapType) const {
+uint32_t RootSignature::GetDescriptorTableBitMask(D3D12_DESCRIPTOR_HEAP_TYPE heapType) const
+{
     switch (heapType) {
-    case D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV: return descriptorTableBitMask;
-    case D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER: return samplerTableBitMask;
-    default: return 0;
+    case D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV:
+        return descriptorTableBitMask;
+    case D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER:
+        return samplerTableBitMask;
+    default:
+        return 0;
     }
 }
 
-uint32_t RootSignature::GetNumDescriptors(uint32_t rootIndex) const {
+uint32_t RootSignature::GetNumDescriptors(uint32_t rootIndex) const
+{
     return rootIndex < MaxRootParameters ? numDescriptorsPerTable[rootIndex] : 0;
 }
 
-DescriptorTableLayout RootSignature::GetDescriptorTableLayout() const {
+DescriptorTableLayout RootSignature::GetDescriptorTableLayout() const
+{
     DescriptorTableLayout layout;
     layout.numParameters = static_cast<uint32_t>(rootParameters.size());
     layout.descriptorTableBitMask = descriptorTableBitMask;
@@ -148,20 +168,26 @@ DescriptorTableLayout RootSignature::GetDescriptorTableLayout() const {
 }
 
 std::shared_ptr<RootSignature> Device::CreateRootSignature(const std::string& name,
-                                                           const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc) {
+                                                           const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc)
+{
     return std::make_shared<MakeRootSignature>(*this, name, desc);
 }
 
-void DynamicDescriptorHeap::ParseRootSignature(const RootSignature& rootSignature) {
+void DynamicDescriptorHeap::ParseRootSignature(const RootSignature& rootSignature)
+{
     ParseRootSignature(rootSignature.GetDescriptorTableLayout());
 }
 
-void CommandList::SetGraphicsRootSignature(const std::shared_ptr<RootSignature>& rootSignature) {
-    if (!rootSignature) return;
+void CommandList::SetGraphicsRootSignature(const std::shared_ptr<RootSignature>& rootSignature)
+{
+    if (!rootSignature)
+        return;
     SetGraphicsRootSignature(rootSignature->GetD3D12RootSignature(), rootSignature->GetDescriptorTableLayout());
 }
 
-void CommandList::SetComputeRootSignature(const std::shared_ptr<RootSignature>& rootSignature) {
-    if (!rootSignature) return;
+void CommandList::SetComputeRootSignature(const std::shared_ptr<RootSignature>& rootSignature)
+{
+    if (!rootSignature)
+        return;
     SetComputeRootSignature(rootSignature->GetD3D12RootSignature(), rootSignature->GetDescriptorTableLayout());
 }

@@ -1,17 +1,25 @@
 #include "d3d12/Shader.h"
 
 Shader::Shader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, ShaderType type, std::string shaderFile)
-    : shaderFile(std::move(shaderFile)), entryPoint(std::move(entryPoint)), type(type), bytecode(std::move(bytecode)) {}
+    : shaderFile(std::move(shaderFile))
+    , entryPoint(std::move(entryPoint))
+    , type(type)
+    , bytecode(std::move(bytecode))
+{}
 
-D3D12_SHADER_BYTECODE Shader::GetBytecode() const {
-    if (!bytecode) return {nullptr, 0};
+D3D12_SHADER_BYTECODE Shader::GetBytecode() const
+{
+    if (!bytecode)
+        return {nullptr, 0};
     return {bytecode->GetBufferPointer(), bytecode->GetBufferSize()};
 }
 
 VertexShader::VertexShader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, std::string shaderFile)
-    : Shader(std::move(bytecode), std::move(entryPoint), ShaderType::Vertex, std::move(shaderFile)) {}
+    : Shader(std::move(bytecode), std::move(entryPoint), ShaderType::Vertex, std::move(shaderFile))
+{}
 
-void VertexShader::SetInputLayout(const D3D12_INPUT_LAYOUT_DESC& inputLayoutDesc) {
+void VertexShader::SetInputLayout(const D3D12_INPUT_LAYOUT_DESC& inputLayoutDesc)
+{
     semanticNames.clear();
     inputElements.clear();
     for (UINT i = 0; i < inputLayoutDesc.NumElements; ++i) {
@@ -19,21 +27,27 @@ void VertexShader::SetInputLayout(const D3D12_INPUT_LAYOUT_DESC& inputLayoutDesc
         semanticNames.emplace_back(inputElements.back().SemanticName ? inputElements.back().SemanticName : "");
     }
     // The names are pointed at only once the vector no longer grows.
-    for (size_t i = 0; i < inputElements.size(); ++i) inputElements[i].SemanticName = semanticNames[i].c_str();
+    for (size_t i = 0; i < inputElements.size(); ++i)
+        inputElements[i].SemanticName = semanticNames[i].c_str();
     inputLayout = {inputElements.data(), static_cast<UINT>(inputElements.size())};
 }
 
-D3D12_PRIMITIVE_TOPOLOGY_TYPE VertexShader::GetD3D12PrimitiveTopologyType() const {
+D3D12_PRIMITIVE_TOPOLOGY_TYPE VertexShader::GetD3D12PrimitiveTopologyType() const
+{
     switch (primitiveTopologyType) {
-    case Line: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
-    case Point: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
-    default: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    case Line:
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
+    case Point:
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
+    default:
+        return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
     }
 }
 
 PixelShader::PixelShader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, std::string shaderFile, bool noPixelStage)
-    : Shader(std::move(bytecode), std::move(entryPoint), ShaderType::Pixel, std::move(shaderFile)),
-      noPixelStage(noPixelStage) {
+    : Shader(std::move(bytecode), std::move(entryPoint), ShaderType::Pixel, std::move(shaderFile))
+    , noPixelStage(noPixelStage)
+{
     blendDesc.AlphaToCoverageEnable = FALSE;
     blendDesc.IndependentBlendEnable = TRUE;
     for (auto& target : blendDesc.RenderTarget) {
@@ -73,8 +87,13 @@ PixelShader::PixelShader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, std:
     depthStencilDesc.BackFace = keep;
 }
 
-void PixelShader::SetRenderTargetFormats(const D3D12_RT_FORMAT_ARRAY& formats) {
-    for (UINT i = 0; i < formats.NumRenderTargets && i < 8; ++i) renderTargetFormats[i] = formats.RTFormats[i];
+void PixelShader::SetRenderTargetFormats(const D3D12_RT_FORMAT_ARRAY& formats)
+{
+    for (UINT i = 0; i < formats.NumRenderTargets && i < 8; ++i)
+        renderTargetFormats[i] = formats.RTFormats[i];
 }
 
-void PixelShader::SetDepthStencilFormat(DXGI_FORMAT format) { renderTargetFormats[DepthStencilIndex] = format; }
+void PixelShader::SetDepthStencilFormat(DXGI_FORMAT format)
+{
+    renderTargetFormats[DepthStencilIndex] = format;
+}

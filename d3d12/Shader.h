@@ -33,9 +33,10 @@ struct ResourceBinding {
 
 template <>
 struct std::hash<ResourceBinding> {
-    size_t operator()(const ResourceBinding& binding) const noexcept {
-        return (static_cast<size_t>(binding.shaderRegister) << 24) ^
-               (static_cast<size_t>(binding.registerSpace) << 8) ^ binding.kind;
+    size_t operator()(const ResourceBinding& binding) const noexcept
+    {
+        return (static_cast<size_t>(binding.shaderRegister) << 24) ^ (static_cast<size_t>(binding.registerSpace) << 8) ^
+               binding.kind;
     }
 };
 

@@ -13,22 +13,26 @@ namespace {
 
 class MakeSwapChain : public SwapChain {
 public:
-    MakeSwapChain(Device& device, HWND hWnd, DXGI_FORMAT format) : SwapChain(device, hWnd, format) {}
+    MakeSwapChain(Device& device, HWND hWnd, DXGI_FORMAT format)
+        : SwapChain(device, hWnd, format)
+    {}
 };
 
 } // namespace
 
 SwapChain::SwapChain(Device& device, HWND hWnd, DXGI_FORMAT renderTargetFormat)
-    : device(device), commandQueue(device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT)), windowHandle(hWnd),
-      renderTargetFormat(renderTargetFormat) {
+    : device(device)
+    , commandQueue(device.GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT))
+    , windowHandle(hWnd)
+    , renderTargetFormat(renderTargetFormat)
+{
     ComPtr<IDXGIFactory> factory;
     ThrowIfFailed(device.GetAdapterData()->adapter->GetParent(IID_PPV_ARGS(&factory)));
     ComPtr<IDXGIFactory5> factory5;
     ThrowIfFailed(factory.As(&factory5));
 
     BOOL allowTearing = FALSE;
-    if (FAILED(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowTearing,
-                                             sizeof(allowTearing))))
+    if (FAILED(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowTearing, sizeof(allowTearing))))
         allowTearing = FALSE;
     tearingSupported = allowTearing == TRUE;
 
@@ -49,7 +53,8 @@ SwapChain::SwapChain(Device& device, HWND hWnd, DXGI_FORMAT renderTargetFormat)
     desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
     desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
     desc.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
-    if (tearingSupported) desc.Flags |= DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
+    if (tearingSupported)
+        desc.Flags |= DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING;
 
     ComPtr<IDXGISwapChain1> swapChain1;
     ThrowIfFailed(factory5->CreateSwapChainForHwnd(commandQueue.GetD3D12CommandQueue().Get(), windowHandle, &desc,
@@ -70,17 +75,20 @@ SwapChain::SwapChain(Device& device, HWND hWnd, DXGI_FORMAT renderTargetFormat)
     }
 }
 
-SwapChain::~SwapChain() {
+SwapChain::~SwapChain()
+{
     // The GPU may still be presenting from the buffers.
     commandQueue.Flush();
 }
 
-const RenderTarget& SwapChain::GetRenderTarget() {
+const RenderTarget& SwapChain::GetRenderTarget()
+{
     renderTarget.AttachTexture(AttachmentPoint::Color0, backBufferTextures[currentBackBuffer]);
     return renderTarget;
 }
 
-uint32_t SwapChain::Present(const std::shared_ptr<Texture>& texture) {
+uint32_t SwapChain::Present(const std::shared_ptr<Texture>& texture)
+{
     auto commandList = commandQueue.GetCommandList();
     const auto& backBuffer = backBufferTextures[currentBackBuffer];
     if (texture) {
@@ -103,6 +111,7 @@ uint32_t SwapChain::Present(const std::shared_ptr<Texture>& texture) {
     return currentBackBuffer;
 }
 
-std::shared_ptr<SwapChain> Device::CreateSwapChain(HWND hWnd, DXGI_FORMAT backBufferFormat) {
+std::shared_ptr<SwapChain> Device::CreateSwapChain(HWND hWnd, DXGI_FORMAT backBufferFormat)
+{
     return std::make_shared<MakeSwapChain>(*this, hWnd, backBufferFormat);
 }

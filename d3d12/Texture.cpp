@@ -11,25 +11,31 @@ namespace {
 class MakeTexture : public Texture {
 public:
     MakeTexture(Device& device, const D3D12_RESOURCE_DESC& resourceDesc, const D3D12_CLEAR_VALUE* clearValue)
-        : Texture(device, resourceDesc, clearValue) {}
+        : Texture(device, resourceDesc, clearValue)
+    {}
     MakeTexture(Device& device, ComPtr<ID3D12Resource> resource, const D3D12_CLEAR_VALUE* clearValue)
-        : Texture(device, std::move(resource), clearValue) {}
+        : Texture(device, std::move(resource), clearValue)
+    {}
 };
 
 } // namespace
 
 Texture::Texture(Device& device, const D3D12_RESOURCE_DESC& resourceDesc, const D3D12_CLEAR_VALUE* clearValue)
-    : Resource(device, resourceDesc, clearValue) {
+    : Resource(device, resourceDesc, clearValue)
+{
     CreateViews();
 }
 
 Texture::Texture(Device& device, ComPtr<ID3D12Resource> resource, const D3D12_CLEAR_VALUE* clearValue)
-    : Resource(device, std::move(resource), clearValue) {
+    : Resource(device, std::move(resource), clearValue)
+{
     CreateViews();
 }
 
-void Texture::CreateViews() {
-    if (!d3d12Resource) return;
+void Texture::CreateViews()
+{
+    if (!d3d12Resource)
+        return;
     ID3D12Device5* d3d12Device = device.GetD3D12Device().Get();
     const D3D12_RESOURCE_DESC desc = d3d12Resource->GetDesc();
 
@@ -46,11 +52,9 @@ void Texture::CreateViews() {
     if (!(desc.Flags & D3D12_RESOURCE_FLAG_DENY_SHADER_RESOURCE) &&
         CheckFormatSupport(D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE)) {
         shaderResourceView = device.AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
-        d3d12Device->CreateShaderResourceView(d3d12Resource.Get(), nullptr,
-                                              shaderResourceView.GetDescriptorHandle());
+        d3d12Device->CreateShaderResourceView(d3d12Resource.Get(), nullptr, shaderResourceView.GetDescriptorHandle());
     }
-    if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) && IsUAVCompatible() &&
-        desc.DepthOrArraySize == 1) {
+    if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS) && IsUAVCompatible() && desc.DepthOrArraySize == 1) {
         unorderedAccessView = device.AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, desc.MipLevels);
         for (uint32_t mip = 0; mip < desc.MipLevels; ++mip) {
             D3D12_UNORDERED_ACCESS_VIEW_DESC uavDesc{};
@@ -80,19 +84,22 @@ void Texture::CreateViews() {
     }
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE Texture::GetUnorderedAccessView(uint32_t mip) const {
+D3D12_CPU_DESCRIPTOR_HANDLE Texture::GetUnorderedAccessView(uint32_t mip) const
+{
     if (mip >= unorderedAccessView.GetNumHandles())
         throw std::out_of_range("The texture has no unordered-access view of mip level " + std::to_string(mip) + ".");
     return unorderedAccessView.GetDescriptorHandle(mip);
 }
 
-bool Texture::IsUAVCompatible() const {
+bool Texture::IsUAVCompatible() const
+{
     return CheckFormatSupport(D3D12_FORMAT_SUPPORT1_TYPED_UNORDERED_ACCESS_VIEW) &&
            CheckFormatSupport(D3D12_FORMAT_SUPPORT2_UAV_TYPED_LOAD) &&
            CheckFormatSupport(D3D12_FORMAT_SUPPORT2_UAV_TYPED_STORE);
 }
 
-bool Texture::IsSRGBFormat(DXGI_FORMAT format) {
+bool Texture::IsSRGBFormat(DXGI_FORMAT format)
+{
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
     case DXGI_FORMAT_BC1_UNORM_SRGB:
@@ -107,20 +114,30 @@ bool Texture::IsSRGBFormat(DXGI_FORMAT format) {
     }
 }
 
-DXGI_FORMAT Texture::GetSRGBFormat(DXGI_FORMAT format) {
+DXGI_FORMAT Texture::GetSRGBFormat(DXGI_FORMAT format)
+{
     switch (format) {
-    case DXGI_FORMAT_R8G8B8A8_UNORM: return DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-    case DXGI_FORMAT_BC1_UNORM: return DXGI_FORMAT_BC1_UNORM_SRGB;
-    case DXGI_FORMAT_BC2_UNORM: return DXGI_FORMAT_BC2_UNORM_SRGB;
-    case DXGI_FORMAT_BC3_UNORM: return DXGI_FORMAT_BC3_UNORM_SRGB;
-    case DXGI_FORMAT_B8G8R8A8_UNORM: return DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
-    case DXGI_FORMAT_B8G8R8X8_UNORM: return DXGI_FORMAT_B8G8R8X8_UNORM_SRGB;
-    case DXGI_FORMAT_BC7_UNORM: return DXGI_FORMAT_BC7_UNORM_SRGB;
-    default: return format;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        return DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    case DXGI_FORMAT_BC1_UNORM:
+        return DXGI_FORMAT_BC1_UNORM_SRGB;
+    case DXGI_FORMAT_BC2_UNORM:
+        return DXGI_FORMAT_BC2_UNORM_SRGB;
+    case DXGI_FORMAT_BC3_UNORM:
+        return DXGI_FORMAT_BC3_UNORM_SRGB;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+        return DXGI_FORMAT_B8G8R8X8_UNORM_SRGB;
+    case DXGI_FORMAT_BC7_UNORM:
+        return DXGI_FORMAT_BC7_UNORM_SRGB;
+    default:
+        return format;
     }
 }
 
-DXGI_FORMAT Texture::GetUAVCompatibleFormat(DXGI_FORMAT format) {
+DXGI_FORMAT Texture::GetUAVCompatibleFormat(DXGI_FORMAT format)
+{
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_TYPELESS:
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
@@ -140,23 +157,29 @@ DXGI_FORMAT Texture::GetUAVCompatibleFormat(DXGI_FORMAT format) {
 }
 
 std::shared_ptr<Texture> Device::CreateTexture(const D3D12_RESOURCE_DESC& resourceDesc,
-                                               const D3D12_CLEAR_VALUE* clearValue) {
+                                               const D3D12_CLEAR_VALUE* clearValue)
+{
     return std::make_shared<MakeTexture>(*this, resourceDesc, clearValue);
 }
 
-std::shared_ptr<Texture> Device::CreateTexture(ComPtr<ID3D12Resource> resource, const D3D12_CLEAR_VALUE* clearValue) {
+std::shared_ptr<Texture> Device::CreateTexture(ComPtr<ID3D12Resource> resource, const D3D12_CLEAR_VALUE* clearValue)
+{
     return std::make_shared<MakeTexture>(*this, std::move(resource), clearValue);
 }
 
-void CommandList::ClearTexture(const std::shared_ptr<Texture>& texture, const float clearColor[4]) {
-    if (!texture || !texture->HasRenderTargetView()) return;
+void CommandList::ClearTexture(const std::shared_ptr<Texture>& texture, const float clearColor[4])
+{
+    if (!texture || !texture->HasRenderTargetView())
+        return;
     TransitionBarrier(*texture, D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, true);
     d3d12CommandList->ClearRenderTargetView(texture->GetRenderTargetView(), clearColor, 0, nullptr);
     TrackResource(*texture);
 }
 
-void CommandList::ClearDepthStencilTexture(const std::shared_ptr<Texture>& texture, float depth) {
-    if (!texture || !texture->HasDepthStencilView()) return;
+void CommandList::ClearDepthStencilTexture(const std::shared_ptr<Texture>& texture, float depth)
+{
+    if (!texture || !texture->HasDepthStencilView())
+        return;
     TransitionBarrier(*texture, D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, true);
     d3d12CommandList->ClearDepthStencilView(texture->GetDepthStencilView(), D3D12_CLEAR_FLAG_DEPTH, depth, 0, 0,
                                             nullptr);
@@ -164,10 +187,13 @@ void CommandList::ClearDepthStencilTexture(const std::shared_ptr<Texture>& textu
 }
 
 void CommandList::SetShaderResourceView(uint32_t rootParameterIndex, uint32_t descriptorOffset,
-                                        const std::shared_ptr<Texture>& texture) {
-    if (!texture) return;
+                                        const std::shared_ptr<Texture>& texture)
+{
+    if (!texture)
+        return;
     const ComPtr<ID3D12Resource> d3d12Resource = texture->GetD3D12Resource();
-    if (d3d12Resource) WaitForPendingMips(d3d12Resource.Get());
+    if (d3d12Resource)
+        WaitForPendingMips(d3d12Resource.Get());
     // Textures are sampled by pixel shaders only.
     SetShaderResourceView(rootParameterIndex, descriptorOffset, d3d12Resource, texture->GetShaderResourceView(),
                           D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);

@@ -6,8 +6,7 @@ DelayProcess::DelayProcess(int64_t duration, Callback callback)
     : duration(duration)
     , rate(duration > 0 ? 1.0f / (static_cast<float>(duration) / 1e9f) : 0.0f)
     , callback(std::move(callback))
-{
-}
+{}
 
 void DelayProcess::OnUpdate(const GameTimerDelta& delta)
 {

@@ -8,8 +8,7 @@
 // elapsed since the start and the progress in [0, 1]. The callback fails the
 // process by returning false, unless the duration is reached on that same
 // update: reaching the duration always succeeds.
-class DelayProcess : public Process
-{
+class DelayProcess : public Process {
 public:
     using Callback = std::function<bool(const GameTimerDelta& timing, float progress)>;
 

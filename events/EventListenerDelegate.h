@@ -12,16 +12,14 @@
 //
 //   eventManager->AddListener(EventListenerDelegate(this, &Application::OnPaint), EvtData_Paint::sk_EventType);
 //   eventManager->AddListener(MakeDelegate(this, &Application::OnPaint), EvtData_Paint::sk_EventType);
-class EventListenerDelegate
-{
+class EventListenerDelegate {
 public:
     EventListenerDelegate() = default;
 
     // The handler may be declared in a base class of the target's class; the
     // target is then bound as that base, so both spellings compare equal.
     template <class T, class Base>
-        requires std::is_base_of_v<Base, T>
-    EventListenerDelegate(T* target, void (Base::*handler)(IEventDataPtr))
+    requires std::is_base_of_v<Base, T> EventListenerDelegate(T* target, void (Base::*handler)(IEventDataPtr))
         : target(static_cast<Base*>(target))
         , invoke(&Invoke<Base>)
     {
@@ -40,8 +38,8 @@ public:
 
     bool operator==(const EventListenerDelegate& other) const
     {
-        return target == other.target && invoke == other.invoke
-            && std::memcmp(handlerBytes, other.handlerBytes, sizeof(handlerBytes)) == 0;
+        return target == other.target && invoke == other.invoke &&
+               std::memcmp(handlerBytes, other.handlerBytes, sizeof(handlerBytes)) == 0;
     }
 
     // The object the handler is bound to.
@@ -66,8 +64,7 @@ private:
 };
 
 template <class T, class Base>
-    requires std::is_base_of_v<Base, T>
-EventListenerDelegate MakeDelegate(T* target, void (Base::*handler)(IEventDataPtr))
+requires std::is_base_of_v<Base, T> EventListenerDelegate MakeDelegate(T* target, void (Base::*handler)(IEventDataPtr))
 {
     return EventListenerDelegate(target, handler);
 }

@@ -5,8 +5,7 @@
 EventManager::EventManager(const std::string& name, bool setAsGlobal)
     : IEventManager(name, setAsGlobal)
     , name(name)
-{
-}
+{}
 
 // Events still queued are released without delivery.
 EventManager::~EventManager() = default;
@@ -48,8 +47,7 @@ bool EventManager::TriggerEvent(const IEventDataPtr& event) const
     // Delegates added during the dispatch are first called by the next one.
     const ListenerList snapshot = found->second;
     bool called = false;
-    for (const EventListenerDelegate& delegate : snapshot)
-    {
+    for (const EventListenerDelegate& delegate : snapshot) {
         // Look the entry up again: a handler subscribing to a new type may
         // have rehashed the map. Entries are never erased, so it is there.
         const ListenerList& live = listeners.find(type)->second;
@@ -79,17 +77,13 @@ bool EventManager::AbortEvent(EventType type, bool allOfType)
         return false;
     bool removed = false;
     std::list<IEventDataPtr>& queue = queues[activeQueue];
-    for (auto it = queue.begin(); it != queue.end();)
-    {
-        if ((*it)->GetEventType() == type)
-        {
+    for (auto it = queue.begin(); it != queue.end();) {
+        if ((*it)->GetEventType() == type) {
             it = queue.erase(it);
             removed = true;
             if (!allOfType)
                 break;
-        }
-        else
-        {
+        } else {
             ++it;
         }
     }
@@ -105,8 +99,7 @@ bool EventManager::Update()
     // Events queued by handlers now go into the other queue and wait for the
     // next Update; everything queued before this call is delivered, in order.
     std::list<IEventDataPtr>& queue = queues[toProcess];
-    while (!queue.empty())
-    {
+    while (!queue.empty()) {
         IEventDataPtr event = std::move(queue.front());
         queue.pop_front();
         TriggerEvent(event);

@@ -8,8 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-class EventManager : public IEventManager
-{
+class EventManager : public IEventManager {
 public:
     explicit EventManager(const std::string& name, bool setAsGlobal = false);
     ~EventManager() override;

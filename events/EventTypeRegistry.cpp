@@ -2,8 +2,7 @@
 
 #include <unordered_map>
 
-namespace
-{
+namespace {
 // Function-local statics so that registration works from any static
 // initialiser and the maps outlive every user.
 std::unordered_map<EventType, EventCreator>& Creators()

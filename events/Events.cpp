@@ -5,10 +5,8 @@
 
 DirectX::XMFLOAT4X4 IdentityTransform()
 {
-    return DirectX::XMFLOAT4X4(1.0f, 0.0f, 0.0f, 0.0f,
-                               0.0f, 1.0f, 0.0f, 0.0f,
-                               0.0f, 0.0f, 1.0f, 0.0f,
-                               0.0f, 0.0f, 0.0f, 1.0f);
+    return DirectX::XMFLOAT4X4(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                               1.0f);
 }
 
 // Text forms use the stream's own formatting: integers in decimal, floats in
@@ -22,8 +20,7 @@ void EvtData_OS_Message::Serialize(std::ostream& out) const
 void EvtData_Request_New_Actor::Serialize(std::ostream& out) const
 {
     out << actorResource << ' ' << hasInitialTransform << ' ';
-    if (hasInitialTransform)
-    {
+    if (hasInitialTransform) {
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
                 out << initialTransform.m[row][column] << ' ';
@@ -34,8 +31,7 @@ void EvtData_Request_New_Actor::Serialize(std::ostream& out) const
 void EvtData_Request_New_Actor::Deserialize(std::istream& in)
 {
     in >> actorResource >> hasInitialTransform;
-    if (hasInitialTransform)
-    {
+    if (hasInitialTransform) {
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < 4; ++column)
                 in >> initialTransform.m[row][column];

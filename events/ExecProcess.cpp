@@ -2,8 +2,7 @@
 
 ExecProcess::ExecProcess(Callback callback)
     : callback(std::move(callback))
-{
-}
+{}
 
 void ExecProcess::OnUpdate(const GameTimerDelta&)
 {

@@ -6,8 +6,7 @@
 
 // Runs a callable once, on its first update: succeeds when it returns true,
 // fails when it returns false.
-class ExecProcess : public Process
-{
+class ExecProcess : public Process {
 public:
     using Callback = std::function<bool()>;
 

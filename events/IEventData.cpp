@@ -4,12 +4,10 @@
 
 int64_t EventClockNow()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 BaseEventData::BaseEventData()
     : timeStamp(EventClockNow())
-{
-}
+{}

@@ -13,8 +13,7 @@ class IEventData;
 // alive in the queue, and a handler may keep a reference of its own.
 using IEventDataPtr = std::shared_ptr<IEventData>;
 
-class IEventData
-{
+class IEventData {
 public:
     virtual ~IEventData() = default;
     virtual EventType GetEventType() const = 0;
@@ -32,8 +31,7 @@ public:
 int64_t EventClockNow();
 
 // Keeps the time stamp; the text form is empty unless a class writes one.
-class BaseEventData : public IEventData
-{
+class BaseEventData : public IEventData {
 public:
     BaseEventData();
     int64_t GetTimeStamp() const override { return timeStamp; }
@@ -48,8 +46,7 @@ protected:
 //   static constexpr EventType sk_EventType = ...;
 //   static constexpr const char* sk_EventName = "...";
 template <class Derived>
-class EventDataOf : public BaseEventData
-{
+class EventDataOf : public BaseEventData {
 public:
     EventType GetEventType() const override { return Derived::sk_EventType; }
 

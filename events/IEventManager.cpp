@@ -1,10 +1,9 @@
 #include "events/IEventManager.h"
 
-namespace
-{
+namespace {
 // The process-wide manager. The Application owns it; this is only a lookup.
 IEventManager* g_globalEventManager = nullptr;
-}
+} // namespace
 
 IEventManager::IEventManager(const std::string& /*name*/, bool setAsGlobal)
 {

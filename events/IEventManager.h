@@ -7,8 +7,7 @@
 
 // The event bus every part talks through. One instance, created and owned by
 // the Application, is installed as the process-wide manager that Get returns.
-class IEventManager
-{
+class IEventManager {
 public:
     // With setAsGlobal the new manager becomes the process-wide one. The
     // previous one is only replaced, never destroyed: its owner destroys it.

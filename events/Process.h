@@ -9,13 +9,11 @@
 // on its first visit, updated while it runs, removed once it has succeeded,
 // failed or been aborted. A child starts when its parent succeeds, so steps
 // are written as chains.
-class Process
-{
+class Process {
 public:
     // Values of the state. Any other value leaves the process in the
     // manager's list without updating it.
-    enum State : int32_t
-    {
+    enum State : int32_t {
         NotStarted = 0, // the next update initialises it
         Running = 2,
         Succeeded = 4, // removed at the next visit; its child is attached

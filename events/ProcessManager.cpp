@@ -17,8 +17,7 @@ uint32_t ProcessManager::UpdateProcesses(const GameTimerDelta& delta)
     // while handling the last process waits for the next call, while one
     // appended earlier in the walk is reached in this one.
     auto it = processes.begin();
-    while (it != processes.end())
-    {
+    while (it != processes.end()) {
         const auto next = std::next(it);
         const std::shared_ptr<Process> current = *it; // alive for the whole step
 
@@ -27,8 +26,7 @@ uint32_t ProcessManager::UpdateProcesses(const GameTimerDelta& delta)
         if (current->GetState() == Process::Running)
             current->OnUpdate(delta);
 
-        switch (current->GetState())
-        {
+        switch (current->GetState()) {
         case Process::Succeeded:
             current->OnSuccess();
             if (std::shared_ptr<Process> child = current->RemoveChild())

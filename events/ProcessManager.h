@@ -9,8 +9,7 @@
 // Keeps processes in order of attachment and advances them once per tick.
 // Destroying the manager releases its processes without aborting them (a
 // released process still aborts its own child).
-class ProcessManager
-{
+class ProcessManager {
 public:
     ProcessManager() = default;
     ProcessManager(const ProcessManager&) = delete;

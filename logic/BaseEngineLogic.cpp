@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int64_t kParticleStepLimit = 16'000'000; // 16 ms
+constexpr int64_t kParticleStepLimit = 16'000'000;    // 16 ms
 constexpr int64_t kWorldLoadingDelay = 2'000'000'000; // 2 s
 const char* const kMainMenuWorld = "main_menu.xml";
 const char* const kGameWorld = "World.xml";
@@ -97,8 +97,7 @@ std::weak_ptr<Actor> BaseEngineLogic::GetActor(ActorId id)
 }
 
 std::shared_ptr<Actor> BaseEngineLogic::CreateActor(const std::string& actorResource, pugi::xml_node overrides,
-                                                    const DirectX::XMFLOAT4X4* initialTransform,
-                                                    ActorId serverActorId)
+                                                    const DirectX::XMFLOAT4X4* initialTransform, ActorId serverActorId)
 {
     if (!actorFactory)
         return {};
@@ -462,9 +461,7 @@ void BaseEngineLogic::RequestNewActorDelegate(IEventDataPtr event)
             CreateActor(request->actorResource, pugi::xml_node(),
                         request->hasInitialTransform ? &request->initialTransform : nullptr, request->serverActorId);
         },
-        [&](const std::string& why) {
-            std::cerr << request->actorResource << ": actor not created: " << why << '\n';
-        });
+        [&](const std::string& why) { std::cerr << request->actorResource << ": actor not created: " << why << '\n'; });
 }
 
 void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
@@ -473,6 +470,4 @@ void BaseEngineLogic::MoveActorDelegate(IEventDataPtr event)
     MoveActor(request->actorId, request->transform);
 }
 
-void BaseEngineLogic::EnvironmentLoadedDelegate(IEventDataPtr)
-{
-}
+void BaseEngineLogic::EnvironmentLoadedDelegate(IEventDataPtr) {}

@@ -19,8 +19,7 @@
 
 #include <utility>
 
-namespace
-{
+namespace {
 std::shared_ptr<Engine>& GlobalEngine()
 {
     static std::shared_ptr<Engine> engine;
@@ -75,8 +74,7 @@ std::shared_ptr<IEngineLogic> Engine::CreateLogic()
     auto gameLogic = std::make_shared<BaseEngineLogic>();
     gameLogic->SetActorFactory(gameLogic->CreateActorFactory());
     gameLogic->RegisterEventTypes();
-    if (IEventManager* eventManager = IEventManager::Get())
-    {
+    if (IEventManager* eventManager = IEventManager::Get()) {
         BaseEngineLogic* target = gameLogic.get();
         eventManager->AddListener(MakeDelegate(target, &BaseEngineLogic::RequestDestroyActorDelegate),
                                   EvtData_Request_Destroy_Actor::sk_EventType);
@@ -90,9 +88,7 @@ std::shared_ptr<IEngineLogic> Engine::CreateLogic()
     return gameLogic;
 }
 
-void Engine::RegisterEventTypes()
-{
-}
+void Engine::RegisterEventTypes() {}
 
 void Engine::RegisterListeners()
 {
@@ -112,8 +108,7 @@ void Engine::SendMusicCommand(const std::wstring& command)
 
 bool Engine::Initialize(const WindowSurfaceConfig& config)
 {
-    if (!DirectX::XMVerifyCPUSupport())
-    {
+    if (!DirectX::XMVerifyCPUSupport()) {
         ShowError(L"Failed to verify DirectX Math library support.");
         return false;
     }
@@ -128,16 +123,14 @@ bool Engine::Initialize(const WindowSurfaceConfig& config)
         return false;
 
     renderer = CreateRenderer();
-    if (!renderer || !renderer->Initialize(window))
-    {
+    if (!renderer || !renderer->Initialize(window)) {
         ShowError(L"Could not initialize the renderer.");
         return false;
     }
     renderer->OnRestore();
 
     logic = CreateLogic();
-    if (!logic)
-    {
+    if (!logic) {
         ShowError(L"Could not create the game logic.");
         return false;
     }
@@ -155,12 +148,10 @@ void Engine::OnUpdate(IEventDataPtr event)
 
     const auto& tick = static_cast<const EvtData_Update_Tick&>(*event);
     const float seconds = static_cast<float>(tick.totalTime) / 1e9f;
-    if (!runEnded && seconds > kRunSeconds)
-    {
+    if (!runEnded && seconds > kRunSeconds) {
         // Without its registry entry the window gets only the default handling: paint
         // messages are validated, the queue empties and the main loop ends.
-        if (renderer)
-        {
+        if (renderer) {
             if (const std::shared_ptr<WindowSurface> window = renderer->GetWindow())
                 WindowRegistry::RemoveHandle(window->GetHandle());
         }
@@ -181,10 +172,8 @@ void Engine::Render()
     // device (one that draws nothing) gives the views no list.
     CommandQueue* directQueue = nullptr;
     std::shared_ptr<CommandList> commandList;
-    if (renderer)
-    {
-        if (const std::shared_ptr<Device> device = renderer->GetDevice())
-        {
+    if (renderer) {
+        if (const std::shared_ptr<Device> device = renderer->GetDevice()) {
             directQueue = &device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
             commandList = directQueue->GetCommandList();
         }
@@ -203,8 +192,7 @@ void Engine::Render()
 
 void Engine::Shutdown()
 {
-    if (musicOpened)
-    {
+    if (musicOpened) {
         SendMusicCommand(std::wstring(L"close ") + kMusicPath);
         musicOpened = false;
     }

@@ -15,8 +15,7 @@ class IEngineView;
 // Ties the program together: checks the processor, creates the window, the renderer and
 // the game logic, starts the music, and once per tick updates the logic and renders
 // every view. One instance per process, reached through Get.
-class Engine
-{
+class Engine {
 public:
     Engine() = default;
     Engine(const Engine&) = delete;

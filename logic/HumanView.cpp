@@ -31,8 +31,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace
-{
+namespace {
 // Below this many nanoseconds between draws a tick is not drawn (unless running at full speed).
 constexpr int64_t kMinimumDrawInterval = 16'000;
 
@@ -49,10 +48,8 @@ float ReadColorChannel(pugi::xml_node element, const char* name)
     const float value = std::strtof(text, &end);
     while (end && (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r'))
         ++end;
-    if (end == text || !end || *end != '\0' || errno == ERANGE)
-    {
-        std::cerr << element.name() << ": attribute " << name << "=\"" << text
-                  << "\" is not a number; using 1.0\n";
+    if (end == text || !end || *end != '\0' || errno == ERANGE) {
+        std::cerr << element.name() << ": attribute " << name << "=\"" << text << "\" is not a number; using 1.0\n";
         return 1.0f;
     }
     return value;
@@ -82,8 +79,7 @@ HumanView::HumanView(std::shared_ptr<IRenderer> viewRenderer, IEngineLogic* game
     scene = std::make_shared<ScreenElementScene>(renderer);
     // The scene pass draws what this view's camera sees.
     scene->SetCameraSource([this] { return GetCamera(); });
-    if (renderer)
-    {
+    if (renderer) {
         if (const std::shared_ptr<WindowSurface> window = renderer->GetWindow())
             windowHandle = window->GetHandle();
         if (const std::shared_ptr<Device> device = renderer->GetDevice(); device && windowHandle)
@@ -96,10 +92,8 @@ HumanView::HumanView(std::shared_ptr<IRenderer> viewRenderer, IEngineLogic* game
 
 HumanView::~HumanView()
 {
-    if (subscribed)
-    {
-        if (IEventManager* events = IEventManager::Get())
-        {
+    if (subscribed) {
+        if (IEventManager* events = IEventManager::Get()) {
             events->RemoveListener(MakeDelegate(this, &HumanView::NewSceneComponentDelegate),
                                    EvtData_New_Scene_Component::sk_EventType);
             events->RemoveListener(MakeDelegate(this, &HumanView::DestroySceneComponentDelegate),
@@ -153,8 +147,7 @@ void HumanView::OnAttach(int32_t id, ActorId actorId)
 HRESULT HumanView::OnRestore()
 {
     HRESULT result = 0;
-    for (const auto& element : screenElements)
-    {
+    for (const auto& element : screenElements) {
         result = element->OnRestore();
         if (result < 0)
             return result;
@@ -164,8 +157,7 @@ HRESULT HumanView::OnRestore()
 
 HRESULT HumanView::OnLostDevice()
 {
-    for (const auto& element : screenElements)
-    {
+    for (const auto& element : screenElements) {
         const HRESULT result = element->OnLostDevice();
         if (result < 0)
             return result;
@@ -193,25 +185,21 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
 
     if (!renderer)
         return;
-    if (gui)
-    {
+    if (gui) {
         gui->MakeCurrent();
         ImGui_ImplWin32_NewFrame();
         ImGui::NewFrame();
     }
-    if (!renderer->PreRender(commandList))
-    {
+    if (!renderer->PreRender(commandList)) {
         // Nothing is drawn: close the frame the menus never saw.
         if (gui)
             ImGui::EndFrame();
         return;
     }
 
-    screenElements.sort([](const std::shared_ptr<IScreenElement>& a, const std::shared_ptr<IScreenElement>& b) {
-        return *a < *b;
-    });
-    for (const auto& element : screenElements)
-    {
+    screenElements.sort(
+        [](const std::shared_ptr<IScreenElement>& a, const std::shared_ptr<IScreenElement>& b) { return *a < *b; });
+    for (const auto& element : screenElements) {
         if (element->IsVisible())
             element->OnRender(timing, commandList);
     }
@@ -225,8 +213,7 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
 
 int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    for (auto element = screenElements.rbegin(); element != screenElements.rend(); ++element)
-    {
+    for (auto element = screenElements.rbegin(); element != screenElements.rend(); ++element) {
         if ((*element)->IsVisible() && (*element)->OnMsgProc(window, message, wParam, lParam))
             return 1;
     }
@@ -234,11 +221,10 @@ int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     const uint32_t x = LowWord(lParam);
     const uint32_t y = HighWord(lParam);
     const auto key = static_cast<uint8_t>(wParam & 0xFF);
-    const bool anyPointerHandler =
-        std::any_of(pointerHandlers.begin(), pointerHandlers.end(), [](const auto& handler) { return handler != nullptr; });
+    const bool anyPointerHandler = std::any_of(pointerHandlers.begin(), pointerHandlers.end(),
+                                               [](const auto& handler) { return handler != nullptr; });
 
-    switch (message)
-    {
+    switch (message) {
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE)
             PostQuitMessage(0);
@@ -258,8 +244,7 @@ int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        if (anyPointerHandler)
-        {
+        if (anyPointerHandler) {
             SetCapture(window);
             const std::string button = message == WM_LBUTTONDOWN ? "PointerLeft" : "PointerRight";
             for (const auto& handler : pointerHandlers)
@@ -269,8 +254,7 @@ int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        if (anyPointerHandler)
-        {
+        if (anyPointerHandler) {
             ReleaseCapture();
             const std::string button = message == WM_LBUTTONUP ? "PointerLeft" : "PointerRight";
             for (const auto& handler : pointerHandlers)
@@ -331,25 +315,19 @@ void HumanView::SetCameraActor(const std::string& actorName)
 
 bool HumanView::LoadGame(pugi::xml_node world)
 {
-    for (pugi::xml_node setting : world.child("Scene").children())
-    {
+    for (pugi::xml_node setting : world.child("Scene").children()) {
         if (setting.type() != pugi::node_element)
             continue;
         const std::string name = setting.name();
-        if (name == "Camera")
-        {
+        if (name == "Camera") {
             SetCameraActor(setting.child("SelectName").text().get());
-        }
-        else if (name == "BackgroundColor")
-        {
+        } else if (name == "BackgroundColor") {
             const float r = ReadColorChannel(setting, "r");
             const float g = ReadColorChannel(setting, "g");
             const float b = ReadColorChannel(setting, "b");
             if (renderer)
                 renderer->SetBackgroundColor(r, g, b, 1.0f);
-        }
-        else if (name == "Fog")
-        {
+        } else if (name == "Fog") {
             const pugi::xml_node color = setting.child("FogColor");
             scene->SetFogColor(DirectX::XMFLOAT4(ReadColorChannel(color, "r"), ReadColorChannel(color, "g"),
                                                  ReadColorChannel(color, "b"), 1.0f));

@@ -32,8 +32,7 @@ class ActorMenuUI;
 class NodeMenuUI;
 class AnimMenuUI;
 
-class HumanView : public IEngineView
-{
+class HumanView : public IEngineView {
 public:
     using ScreenElements = std::list<std::shared_ptr<IScreenElement>>;
 

@@ -33,8 +33,7 @@ public:
     // initialTransform: nullptr for none. serverActorId: 0 lets the factory choose the id.
     // Returns an empty pointer on failure.
     virtual std::shared_ptr<Actor> CreateActor(const std::string& actorResource, pugi::xml_node overrides,
-                                               const DirectX::XMFLOAT4X4* initialTransform,
-                                               ActorId serverActorId) = 0;
+                                               const DirectX::XMFLOAT4X4* initialTransform, ActorId serverActorId) = 0;
     virtual std::shared_ptr<Actor> CreateActor(const std::string& actorResource, pugi::xml_node overrides,
                                                DirectX::XMMATRIX initialTransform, ActorId serverActorId) = 0;
     virtual void DestroyActor(ActorId id) = 0;

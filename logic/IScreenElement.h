@@ -9,8 +9,7 @@
 struct GameTimerDelta;
 class CommandList;
 
-class IScreenElement
-{
+class IScreenElement {
 public:
     virtual ~IScreenElement() = default;
     // Result codes are negative on failure.

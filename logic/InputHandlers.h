@@ -7,8 +7,7 @@
 
 struct GameTimerDelta;
 
-class IKeyboardHandler
-{
+class IKeyboardHandler {
 public:
     virtual ~IKeyboardHandler() = default;
     // key: the low byte of the virtual-key code.
@@ -16,8 +15,7 @@ public:
     virtual bool OnKeyUp(uint8_t key) = 0;
 };
 
-class IPointerHandler
-{
+class IPointerHandler {
 public:
     virtual ~IPointerHandler() = default;
     virtual bool OnPointerMove(uint32_t x, uint32_t y, int radius) = 0;
@@ -26,8 +24,7 @@ public:
     virtual bool OnPointerButtonUp(uint32_t x, uint32_t y, int radius, const std::string& button) = 0;
 };
 
-class IController : public IKeyboardHandler, public IPointerHandler
-{
+class IController : public IKeyboardHandler, public IPointerHandler {
 public:
     virtual void OnUpdate(const GameTimerDelta& timing) = 0;
 };

@@ -12,8 +12,7 @@
 ScreenElementScene::ScreenElementScene(std::shared_ptr<IRenderer> sceneRenderer)
     : renderer(std::move(sceneRenderer))
 {
-    if (auto* d3dRenderer = dynamic_cast<D3DRenderer12*>(renderer.get()); d3dRenderer && d3dRenderer->GetDevice())
-    {
+    if (auto* d3dRenderer = dynamic_cast<D3DRenderer12*>(renderer.get()); d3dRenderer && d3dRenderer->GetDevice()) {
         renderPass = std::make_unique<SceneRenderPass>(d3dRenderer->GetDevice(), d3dRenderer->GetWidth(),
                                                        d3dRenderer->GetHeight(), d3dRenderer->GetBackBufferFormat());
         shadowManager->SetDevice(d3dRenderer->GetDevice());
@@ -61,17 +60,13 @@ void ScreenElementScene::OnRender(const GameTimerDelta& timing, std::shared_ptr<
                        *commandList);
 }
 
-namespace
-{
+namespace {
 void RefreshInstances(const std::shared_ptr<SceneNode>& node, MeshManager& meshes, SkinnedMeshManager& skinned)
 {
-    if (auto mesh = std::dynamic_pointer_cast<MeshNode>(node))
-    {
+    if (auto mesh = std::dynamic_pointer_cast<MeshNode>(node)) {
         if (mesh->IsInstanced() && meshes.HasGroup(mesh->GetName()))
             meshes.RefreshAll();
-    }
-    else if (auto animated = std::dynamic_pointer_cast<AnimatedMeshNode>(node))
-    {
+    } else if (auto animated = std::dynamic_pointer_cast<AnimatedMeshNode>(node)) {
         if (animated->IsInstanced() && skinned.HasGroup(animated->GetName()))
             skinned.RefreshGroup(animated->GetName());
     }

@@ -15,8 +15,7 @@ class BasicCameraNode;
 class IRenderer;
 class SceneRenderPass;
 
-class ScreenElementScene : public IScreenElement, public Scene
-{
+class ScreenElementScene : public IScreenElement, public Scene {
 public:
     // Where the pass takes its camera from each frame: the camera of the view that owns it.
     using CameraSource = std::function<std::shared_ptr<BasicCameraNode>()>;

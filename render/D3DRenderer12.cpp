@@ -16,7 +16,8 @@
 
 D3DRenderer12::D3DRenderer12() = default;
 
-D3DRenderer12::~D3DRenderer12() {
+D3DRenderer12::~D3DRenderer12()
+{
     if (device) {
         // Nothing may still run on the GPU while its objects go.
         device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).Flush();
@@ -30,8 +31,10 @@ D3DRenderer12::~D3DRenderer12() {
     device.reset();
 }
 
-bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface) {
-    if (!windowSurface) throw std::invalid_argument("The renderer needs a window.");
+bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface)
+{
+    if (!windowSurface)
+        throw std::invalid_argument("The renderer needs a window.");
     backBufferFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
     backgroundColor = {0.4f, 0.6f, 0.9f, 1.0f};
     window = std::move(windowSurface);
@@ -66,16 +69,20 @@ bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface) {
     return true;
 }
 
-void D3DRenderer12::SetBackgroundColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
+void D3DRenderer12::SetBackgroundColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
     backgroundColor = {red / 255.0f, green / 255.0f, blue / 255.0f, alpha / 255.0f};
 }
 
-void D3DRenderer12::SetBackgroundColor(float red, float green, float blue, float alpha) {
+void D3DRenderer12::SetBackgroundColor(float red, float green, float blue, float alpha)
+{
     backgroundColor = {red, green, blue, alpha};
 }
 
-bool D3DRenderer12::PreRender(const std::shared_ptr<CommandList>& commandList) {
-    if (!swapChain || !commandList) return false;
+bool D3DRenderer12::PreRender(const std::shared_ptr<CommandList>& commandList)
+{
+    if (!swapChain || !commandList)
+        return false;
     // The back buffer changes with every present.
     renderTarget.AttachTexture(AttachmentPoint::Color0,
                                swapChain->GetRenderTarget().GetTexture(AttachmentPoint::Color0));
@@ -85,9 +92,12 @@ bool D3DRenderer12::PreRender(const std::shared_ptr<CommandList>& commandList) {
     return true;
 }
 
-bool D3DRenderer12::Present() {
-    if (!swapChain) return false;
+bool D3DRenderer12::Present()
+{
+    if (!swapChain)
+        return false;
     swapChain->Present();
-    if (waitForFrameLatency) WaitForSingleObjectEx(swapChain->GetFrameLatencyWaitableObject(), 1000, TRUE);
+    if (waitForFrameLatency)
+        WaitForSingleObjectEx(swapChain->GetFrameLatencyWaitableObject(), 1000, TRUE);
     return true;
 }

@@ -20,8 +20,7 @@
 
 using namespace DirectX;
 
-namespace effect
-{
+namespace effect {
 XMFLOAT4X4 Store(FXMMATRIX matrix)
 {
     XMFLOAT4X4 stored;
@@ -29,8 +28,7 @@ XMFLOAT4X4 Store(FXMMATRIX matrix)
     return stored;
 }
 
-namespace
-{
+namespace {
 XMFLOAT4X4 Identity()
 {
     return Store(XMMatrixIdentity());
@@ -75,8 +73,7 @@ BoneTransforms::BoneTransforms()
 void BoneTransforms::Set(const std::vector<XMFLOAT4X4>& bones)
 {
     const size_t count = std::min(bones.size(), MaxBones);
-    for (size_t i = 0; i < count; ++i)
-    {
+    for (size_t i = 0; i < count; ++i) {
         matrices[i] = bones[i];
         matrices[MaxBones + i] = Store(InverseTranspose(XMLoadFloat4x4(&bones[i])));
     }
@@ -87,8 +84,7 @@ EffectMatrices::EffectMatrices()
     , View(Identity())
     , Projection(Identity())
     , ShadowTransform(Identity())
-{
-}
+{}
 
 D3D12_INPUT_LAYOUT_DESC MeshInputLayout()
 {
@@ -181,8 +177,7 @@ ShadowMatricesCB ComputeShadowMatrices(const EffectMatrices& matrices)
     return constants;
 }
 
-PassDataCB ComputePassData(FXMMATRIX view, CXMMATRIX projection, const PassDataCB& sizes,
-                           const GameTimerDelta& timing)
+PassDataCB ComputePassData(FXMMATRIX view, CXMMATRIX projection, const PassDataCB& sizes, const GameTimerDelta& timing)
 {
     const XMMATRIX viewProjection = view * projection;
     PassDataCB pass = sizes;
@@ -203,12 +198,11 @@ const Material& DefaultMaterial()
     return material;
 }
 
-void BindMaterial(CommandList& commandList, uint32_t materialRoot, uint32_t textureTableRoot,
-                  const Material& material, const ShaderResourceView& defaultSRV)
+void BindMaterial(CommandList& commandList, uint32_t materialRoot, uint32_t textureTableRoot, const Material& material,
+                  const ShaderResourceView& defaultSRV)
 {
     commandList.SetGraphicsDynamicConstantBuffer(materialRoot, material.GetMaterialProperties());
-    for (uint32_t slot = 0; slot < NumTextureSlots; ++slot)
-    {
+    for (uint32_t slot = 0; slot < NumTextureSlots; ++slot) {
         if (const std::shared_ptr<Texture> texture = material.GetTexture(static_cast<TextureType>(slot)))
             commandList.SetShaderResourceView(textureTableRoot, slot, texture);
         else
@@ -232,8 +226,7 @@ void UploadLights(CommandList& commandList, const LightRoots& roots, const Light
         commandList.SetGraphicsDynamicStructuredBuffer(roots.spotLights, spot);
     if (dirty & DirtyDirectionalLights)
         commandList.SetGraphicsDynamicStructuredBuffer(roots.directionalLights, directional);
-    if (dirty & DirtyAllLights)
-    {
+    if (dirty & DirtyAllLights) {
         const LightCounts counts{static_cast<uint32_t>(point.size()), static_cast<uint32_t>(spot.size()),
                                  static_cast<uint32_t>(directional.size())};
         commandList.SetGraphics32BitConstants(roots.counts, 3, &counts);
@@ -258,13 +251,10 @@ void DrawMesh(CommandList& commandList, const Mesh& mesh, uint32_t instanceCount
     commandList.SetPrimitiveTopology(mesh.GetPrimitiveTopology());
     for (const auto& [slot, buffer] : mesh.GetVertexBuffers())
         commandList.SetVertexBuffer(slot, buffer);
-    if (draw->indexed)
-    {
+    if (draw->indexed) {
         commandList.SetIndexBuffer(mesh.GetIndexBuffer());
         commandList.DrawIndexed(draw->count, draw->instanceCount, draw->start, draw->baseVertex, draw->startInstance);
-    }
-    else
-    {
+    } else {
         commandList.Draw(draw->count, draw->instanceCount, draw->start, draw->startInstance);
     }
 }

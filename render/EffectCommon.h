@@ -30,15 +30,13 @@ class ShadowManager;
 class VertexShader;
 struct GameTimerDelta;
 
-namespace effect
-{
+namespace effect {
 // At most this many bones reach the skinned shaders; longer lists are clamped.
 constexpr size_t MaxBones = 96;
 constexpr uint32_t NumTextureSlots = static_cast<uint32_t>(TextureType::NumTypes);
 
 // Fog as the pixel shaders read it (six 32-bit constants).
-struct FogProperties
-{
+struct FogProperties {
     DirectX::XMFLOAT4 FogColor{1.0f, 1.0f, 1.0f, 1.0f};
     float FogStart = 1.0f;
     float FogRange = 10.0f;
@@ -46,8 +44,7 @@ struct FogProperties
 static_assert(sizeof(FogProperties) == 24);
 
 // The counts the pixel shaders loop over (three 32-bit constants).
-struct LightCounts
-{
+struct LightCounts {
     uint32_t NumPointLights = 0;
     uint32_t NumSpotLights = 0;
     uint32_t NumDirectionalLights = 0;
@@ -55,8 +52,7 @@ struct LightCounts
 static_assert(sizeof(LightCounts) == 12);
 
 // MatricesCB of the non-instanced lit effects.
-struct alignas(16) LitMatricesCB
-{
+struct alignas(16) LitMatricesCB {
     DirectX::XMFLOAT4X4 World; // Worldᵀ for static meshes, World for skinned ones
     DirectX::XMFLOAT4X4 WorldView;
     DirectX::XMFLOAT4X4 InverseTransposeWorldView;
@@ -66,8 +62,7 @@ struct alignas(16) LitMatricesCB
 static_assert(sizeof(LitMatricesCB) == 320);
 
 // MatricesCB of the non-instanced shadow effects.
-struct alignas(16) ShadowMatricesCB
-{
+struct alignas(16) ShadowMatricesCB {
     DirectX::XMFLOAT4X4 World;
     DirectX::XMFLOAT4X4 WorldView;
     DirectX::XMFLOAT4X4 InverseTransposeWorldView;
@@ -76,8 +71,7 @@ struct alignas(16) ShadowMatricesCB
 static_assert(sizeof(ShadowMatricesCB) == 256);
 
 // gPerPassData of the instanced shadow effects; the lit ones append the shadow transform.
-struct alignas(16) PassDataCB
-{
+struct alignas(16) PassDataCB {
     DirectX::XMFLOAT4X4 View;
     DirectX::XMFLOAT4X4 InverseTransposeView;
     DirectX::XMFLOAT4X4 Projection;
@@ -96,8 +90,7 @@ static_assert(sizeof(PassDataCB) == 416);
 // Stores the render-target size and its reciprocal (0 for an empty side) in the pass data.
 void SetRenderTargetSize(PassDataCB& pass, float width, float height);
 
-struct alignas(16) LitPassDataCB
-{
+struct alignas(16) LitPassDataCB {
     PassDataCB pass;
     DirectX::XMFLOAT4X4 ShadowTransform; // transposed
 };
@@ -105,8 +98,7 @@ static_assert(sizeof(LitPassDataCB) == 480);
 static_assert(offsetof(LitPassDataCB, ShadowTransform) == 416);
 
 // Bone matrices and, from entry MaxBones on, the transposed inverses of the same matrices.
-struct alignas(16) BoneTransforms
-{
+struct alignas(16) BoneTransforms {
     std::array<DirectX::XMFLOAT4X4, 2 * MaxBones> matrices;
     BoneTransforms();
     // Writes the first min(count, MaxBones) matrices; the rest keep their values.
@@ -115,8 +107,7 @@ struct alignas(16) BoneTransforms
 static_assert(sizeof(BoneTransforms) == 0x3000);
 
 // The matrices a non-instanced effect keeps, each set by its setter.
-struct alignas(16) EffectMatrices
-{
+struct alignas(16) EffectMatrices {
     DirectX::XMFLOAT4X4 World;
     DirectX::XMFLOAT4X4 View;
     DirectX::XMFLOAT4X4 Projection;
@@ -152,20 +143,18 @@ const Material& DefaultMaterial();
 
 // Uploads the material record and binds its eleven textures to the table, defaultSRV in
 // every empty slot.
-void BindMaterial(CommandList& commandList, uint32_t materialRoot, uint32_t textureTableRoot,
-                  const Material& material, const ShaderResourceView& defaultSRV);
+void BindMaterial(CommandList& commandList, uint32_t materialRoot, uint32_t textureTableRoot, const Material& material,
+                  const ShaderResourceView& defaultSRV);
 
 // Root indices of one effect's light parameters.
-struct LightRoots
-{
+struct LightRoots {
     uint32_t counts;
     uint32_t pointLights;
     uint32_t spotLights;
     uint32_t directionalLights;
 };
 // Dirty bits of the light arrays (the same in every lit effect).
-enum LightDirtyBits : uint32_t
-{
+enum LightDirtyBits : uint32_t {
     DirtyPointLights = 0x01,
     DirtySpotLights = 0x02,
     DirtyDirectionalLights = 0x04,
@@ -177,8 +166,7 @@ void UploadLights(CommandList& commandList, const LightRoots& roots, const Light
 
 // The draw call one mesh needs: indexed when it has indices, else a plain draw of the
 // lowest slot's vertices; none without geometry.
-struct MeshDraw
-{
+struct MeshDraw {
     bool indexed = false;
     uint32_t count = 0; // indices or vertices
     uint32_t instanceCount = 1;

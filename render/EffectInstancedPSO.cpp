@@ -16,11 +16,11 @@
 using namespace DirectX;
 using effect::Store;
 
-namespace
-{
+namespace {
 constexpr D3D12_ROOT_SIGNATURE_FLAGS LitRootSignatureFlags =
-    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT | D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-    D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
+    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
 constexpr char PixelShaderFile[] = "BaseInstanced_PS.cso";
 
 EffectInstancedPSO::RootIndices SkinnedRoots()
@@ -37,7 +37,8 @@ EffectInstancedPSO::RootIndices SkinnedRoots()
 
 std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const EffectInstancedPSO::RootIndices& roots)
 {
-    const CD3DX12_DESCRIPTOR_RANGE1 instances(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1, D3D12_DESCRIPTOR_RANGE_FLAG_NONE);
+    const CD3DX12_DESCRIPTOR_RANGE1 instances(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1,
+                                              D3D12_DESCRIPTOR_RANGE_FLAG_NONE);
     const CD3DX12_DESCRIPTOR_RANGE1 textures(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, effect::NumTextureSlots, 3, 0,
                                              D3D12_DESCRIPTOR_RANGE_FLAG_NONE);
     constexpr auto none = D3D12_ROOT_DESCRIPTOR_FLAG_NONE;
@@ -65,8 +66,7 @@ std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const EffectI
 
 EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> device)
     : EffectInstancedPSO(std::move(device), "BaseInstanced_VS.cso", false)
-{
-}
+{}
 
 EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, const std::string& vertexShaderFile,
                                        bool skinned)
@@ -155,7 +155,8 @@ effect::LitPassDataCB EffectInstancedPSO::BuildPassData(const GameTimerDelta& ti
 
 void EffectInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& timing)
 {
-    RecordPass(commandList, timing, meshManager ? PlanInstanceDraws(*meshManager, true) : std::vector<InstanceGroupDraw>{});
+    RecordPass(commandList, timing,
+               meshManager ? PlanInstanceDraws(*meshManager, true) : std::vector<InstanceGroupDraw>{});
 }
 
 void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDelta& timing,
@@ -165,7 +166,8 @@ void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDel
     commandList.SetGraphicsRootSignature(rootSignature);
     if (dirtyFlags & DirtyPassData)
         commandList.SetGraphicsDynamicConstantBuffer(roots.perPassData, BuildPassData(timing));
-    effect::UploadLights(commandList, {roots.lightProperties, roots.pointLights, roots.spotLights, roots.directionalLights},
+    effect::UploadLights(commandList,
+                         {roots.lightProperties, roots.pointLights, roots.spotLights, roots.directionalLights},
                          lightManager.get(), dirtyFlags);
     commandList.SetGraphics32BitConstants(roots.fogProperties, 6, &fogProperties);
     DrawGroups(commandList, groups);
@@ -175,10 +177,8 @@ void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDel
 void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<InstanceGroupDraw>& groups)
 {
     const bool hasShadowCamera = shadowManager && shadowManager->GetFirstCamera();
-    for (const InstanceGroupDraw& group : groups)
-    {
-        if (boneTransforms)
-        {
+    for (const InstanceGroupDraw& group : groups) {
+        if (boneTransforms) {
             boneTransforms->Set(group.bones ? *group.bones : std::vector<XMFLOAT4X4>{});
             commandList.SetGraphicsDynamicConstantBuffer(roots.skinnedData, *boneTransforms);
         }
@@ -186,8 +186,7 @@ void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<
                                           D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE |
                                               D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
         commandList.SetGraphicsDynamicStructuredBuffer(roots.instanceIndexData, group.entries);
-        for (const InstanceGroupDraw::MeshEntry& entry : group.meshes)
-        {
+        for (const InstanceGroupDraw::MeshEntry& entry : group.meshes) {
             const std::shared_ptr<Material>& material = entry.mesh->GetMaterial();
             if (material && hasShadowCamera)
                 material->SetTexture(TextureType::Shadow, shadowMap);
@@ -200,8 +199,7 @@ void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<
 
 EffectAnimInstancedPSO::EffectAnimInstancedPSO(std::shared_ptr<Device> device)
     : EffectInstancedPSO(std::move(device), "BaseInstancedAnim_VS.cso", true)
-{
-}
+{}
 
 EffectAnimInstancedPSO::~EffectAnimInstancedPSO() = default;
 

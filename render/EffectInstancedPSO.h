@@ -24,13 +24,11 @@ class Texture;
 class VertexShader;
 struct GameTimerDelta;
 
-class EffectInstancedPSO
-{
+class EffectInstancedPSO {
 public:
     // Root parameter indices; the skinned effect inserts SkinnedDataCB at 6 and moves the
     // lights and the texture table up by one (see Roots()).
-    struct RootIndices
-    {
+    struct RootIndices {
         uint32_t perPassData = 0;
         uint32_t instanceData = 1;
         uint32_t instanceIndexData = 2;
@@ -44,8 +42,7 @@ public:
         uint32_t textures = 9;
         uint32_t numParameters = 10;
     };
-    enum DirtyFlags : uint32_t
-    {
+    enum DirtyFlags : uint32_t {
         DirtyRenderTargetSize = 0x08,
         DirtyPassData = 0x10,
         DirtyInstanceRegistry = 0x20,
@@ -80,7 +77,8 @@ public:
 protected:
     EffectInstancedPSO(std::shared_ptr<Device> device, const std::string& vertexShaderFile, bool skinned);
     // Pipeline, pass data, lights and fog, then the groups' draws.
-    void RecordPass(CommandList& commandList, const GameTimerDelta& timing, const std::vector<InstanceGroupDraw>& groups);
+    void RecordPass(CommandList& commandList, const GameTimerDelta& timing,
+                    const std::vector<InstanceGroupDraw>& groups);
     void DrawGroups(CommandList& commandList, const std::vector<InstanceGroupDraw>& groups);
 
     std::shared_ptr<Device> device;
@@ -97,15 +95,14 @@ protected:
     std::shared_ptr<ShaderResourceView> defaultSRV;
     DirectX::XMFLOAT4X4 view;
     DirectX::XMFLOAT4X4 projection;
-    effect::PassDataCB sizes{}; // render-target size and near/far
+    effect::PassDataCB sizes{};                             // render-target size and near/far
     std::unique_ptr<effect::BoneTransforms> boneTransforms; // skinned only
 
 private:
     std::shared_ptr<MeshManager> meshManager;
 };
 
-class EffectAnimInstancedPSO : public EffectInstancedPSO
-{
+class EffectAnimInstancedPSO : public EffectInstancedPSO {
 public:
     explicit EffectAnimInstancedPSO(std::shared_ptr<Device> device);
     ~EffectAnimInstancedPSO() override;

@@ -13,11 +13,11 @@
 using namespace DirectX;
 using effect::Store;
 
-namespace
-{
+namespace {
 constexpr D3D12_ROOT_SIGNATURE_FLAGS LitRootSignatureFlags =
-    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT | D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-    D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
+    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
 
 std::shared_ptr<RootSignature> CreateLitRootSignature(Device& device, const std::string& name)
 {
@@ -57,8 +57,7 @@ std::string LitPixelShaderFile(bool enableLighting, bool enableDecal)
 
 EffectPSO::EffectPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal)
     : EffectPSO(std::move(device), enableLighting, enableDecal, "Basic_VS.cso", false)
-{
-}
+{}
 
 EffectPSO::EffectPSO(std::shared_ptr<Device> effectDevice, bool enableLighting, bool enableDecal,
                      const std::string& vertexShaderFile, bool skinnedEffect)
@@ -150,8 +149,7 @@ void EffectPSO::Apply(CommandList& commandList)
 
 EffectAnimPSO::EffectAnimPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal)
     : EffectPSO(std::move(device), enableLighting, enableDecal, "BasicAnim_VS.cso", true)
-{
-}
+{}
 
 EffectAnimPSO::~EffectAnimPSO() = default;
 

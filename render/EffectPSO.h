@@ -22,12 +22,10 @@ class ShaderResourceView;
 class Texture;
 class VertexShader;
 
-class EffectPSO
-{
+class EffectPSO {
 public:
     // Root parameter indices.
-    enum RootParameters : uint32_t
-    {
+    enum RootParameters : uint32_t {
         MatricesCB = 0,
         MaterialCB = 1,
         LightPropertiesCB = 2,
@@ -40,8 +38,7 @@ public:
         NumRootParameters = 9,
     };
     // Dirty bits (the light bits are effect::LightDirtyBits).
-    enum DirtyFlags : uint32_t
-    {
+    enum DirtyFlags : uint32_t {
         DirtyMaterial = 0x08,
         DirtyMatrices = 0x10,
         DirtyBones = 0x20,
@@ -76,8 +73,8 @@ public:
 
 protected:
     // skinned: the vertex shader applies bones, and World is uploaded as stored.
-    EffectPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal, const std::string& vertexShaderFile,
-              bool skinned);
+    EffectPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal,
+              const std::string& vertexShaderFile, bool skinned);
 
     std::shared_ptr<Device> device;
     std::shared_ptr<RootSignature> rootSignature;
@@ -94,8 +91,7 @@ protected:
     bool skinned;
 };
 
-class EffectAnimPSO : public EffectPSO
-{
+class EffectAnimPSO : public EffectPSO {
 public:
     EffectAnimPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal);
     ~EffectAnimPSO() override;

@@ -14,11 +14,11 @@
 using namespace DirectX;
 using effect::Store;
 
-namespace
-{
+namespace {
 std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const std::string& vertexShaderFile, bool skinned)
 {
-    const CD3DX12_DESCRIPTOR_RANGE1 instances(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1, D3D12_DESCRIPTOR_RANGE_FLAG_NONE);
+    const CD3DX12_DESCRIPTOR_RANGE1 instances(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 1,
+                                              D3D12_DESCRIPTOR_RANGE_FLAG_NONE);
     constexpr auto none = D3D12_ROOT_DESCRIPTOR_FLAG_NONE;
     const UINT count = skinned ? 4 : 3;
     CD3DX12_ROOT_PARAMETER1 parameters[4];
@@ -29,7 +29,7 @@ std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const std::st
                                                                                      D3D12_SHADER_VISIBILITY_VERTEX);
     if (skinned)
         parameters[EffectShadowInstancedPSO::SkinnedDataCB].InitAsConstantBufferView(3, 0, none,
-                                                                                      D3D12_SHADER_VISIBILITY_ALL);
+                                                                                     D3D12_SHADER_VISIBILITY_ALL);
     CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
     desc.Init_1_1(count, parameters, 0, nullptr, ShadowRootSignatureFlags);
     return device.CreateRootSignature("RootSignFor" + vertexShaderFile, desc);
@@ -39,8 +39,7 @@ std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const std::st
 EffectShadowInstancedPSO::EffectShadowInstancedPSO(std::shared_ptr<Device> device,
                                                    std::shared_ptr<ShadowManager> shadowManager)
     : EffectShadowInstancedPSO(std::move(device), std::move(shadowManager), "BaseInstancedShadow_VS.cso", false)
-{
-}
+{}
 
 EffectShadowInstancedPSO::EffectShadowInstancedPSO(std::shared_ptr<Device> effectDevice,
                                                    std::shared_ptr<ShadowManager> shadows,
@@ -110,10 +109,8 @@ void EffectShadowInstancedPSO::RecordPass(CommandList& commandList, const GameTi
     commandList.SetGraphicsRootSignature(rootSignature);
     if (dirtyFlags & DirtyPassData)
         commandList.SetGraphicsDynamicConstantBuffer(PerPassData, BuildPassData(timing));
-    for (const InstanceGroupDraw& group : groups)
-    {
-        if (boneTransforms)
-        {
+    for (const InstanceGroupDraw& group : groups) {
+        if (boneTransforms) {
             boneTransforms->Set(group.bones ? *group.bones : std::vector<XMFLOAT4X4>{});
             commandList.SetGraphicsDynamicConstantBuffer(SkinnedDataCB, *boneTransforms);
         }
@@ -130,8 +127,7 @@ void EffectShadowInstancedPSO::RecordPass(CommandList& commandList, const GameTi
 EffectAnimShadowInstancedPSO::EffectAnimShadowInstancedPSO(std::shared_ptr<Device> device,
                                                            std::shared_ptr<ShadowManager> shadowManager)
     : EffectShadowInstancedPSO(std::move(device), std::move(shadowManager), "BaseInstancedShadowAnim_VS.cso", true)
-{
-}
+{}
 
 EffectAnimShadowInstancedPSO::~EffectAnimShadowInstancedPSO() = default;
 

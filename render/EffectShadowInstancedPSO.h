@@ -21,18 +21,15 @@ class SkinnedMeshManager;
 class VertexShader;
 struct GameTimerDelta;
 
-class EffectShadowInstancedPSO
-{
+class EffectShadowInstancedPSO {
 public:
-    enum RootParameters : uint32_t
-    {
+    enum RootParameters : uint32_t {
         PerPassData = 0,
         InstanceData = 1,
         InstanceIndexData = 2,
         SkinnedDataCB = 3, // skinned effect only
     };
-    enum DirtyFlags : uint32_t
-    {
+    enum DirtyFlags : uint32_t {
         DirtyPassData = 0x01,
         DirtyInstanceRegistry = 0x02,
         DirtyRenderTargetSize = 0x08,
@@ -61,7 +58,8 @@ public:
 protected:
     EffectShadowInstancedPSO(std::shared_ptr<Device> device, std::shared_ptr<ShadowManager> shadowManager,
                              const std::string& vertexShaderFile, bool skinned);
-    void RecordPass(CommandList& commandList, const GameTimerDelta& timing, const std::vector<InstanceGroupDraw>& groups);
+    void RecordPass(CommandList& commandList, const GameTimerDelta& timing,
+                    const std::vector<InstanceGroupDraw>& groups);
 
     std::shared_ptr<Device> device;
     std::shared_ptr<RootSignature> rootSignature;
@@ -79,8 +77,7 @@ private:
     std::shared_ptr<MeshManager> meshManager;
 };
 
-class EffectAnimShadowInstancedPSO : public EffectShadowInstancedPSO
-{
+class EffectAnimShadowInstancedPSO : public EffectShadowInstancedPSO {
 public:
     EffectAnimShadowInstancedPSO(std::shared_ptr<Device> device, std::shared_ptr<ShadowManager> shadowManager);
     ~EffectAnimShadowInstancedPSO() override;

@@ -12,8 +12,7 @@
 using namespace DirectX;
 using effect::Store;
 
-namespace
-{
+namespace {
 std::shared_ptr<RootSignature> CreateShadowRootSignature(Device& device)
 {
     CD3DX12_ROOT_PARAMETER1 parameters[EffectShadowPSO::NumRootParameters];
@@ -37,8 +36,7 @@ std::shared_ptr<PixelShader> ShadowPixelStage(const ShadowManager& shadowManager
 
 EffectShadowPSO::EffectShadowPSO(std::shared_ptr<Device> device, std::shared_ptr<ShadowManager> shadowManager)
     : EffectShadowPSO(std::move(device), std::move(shadowManager), "BasicShadow_VS.cso")
-{
-}
+{}
 
 EffectShadowPSO::EffectShadowPSO(std::shared_ptr<Device> effectDevice, std::shared_ptr<ShadowManager> shadows,
                                  const std::string& vertexShaderFile)
@@ -84,8 +82,7 @@ void EffectShadowPSO::Apply(CommandList& commandList)
 
 EffectShadowAnimPSO::EffectShadowAnimPSO(std::shared_ptr<Device> device, std::shared_ptr<ShadowManager> shadowManager)
     : EffectShadowPSO(std::move(device), std::move(shadowManager), "BasicShadowAnim_VS.cso")
-{
-}
+{}
 
 EffectShadowAnimPSO::~EffectShadowAnimPSO() = default;
 

@@ -18,17 +18,14 @@ class RootSignature;
 class ShadowManager;
 class VertexShader;
 
-class EffectShadowPSO
-{
+class EffectShadowPSO {
 public:
-    enum RootParameters : uint32_t
-    {
+    enum RootParameters : uint32_t {
         MatricesCB = 0,
         SkinnedDataCB = 1,
         NumRootParameters = 2,
     };
-    enum DirtyFlags : uint32_t
-    {
+    enum DirtyFlags : uint32_t {
         DirtyMatrices = 0x01,
         DirtyBones = 0x02,
         InitialDirtyFlags = 0x01,
@@ -65,8 +62,7 @@ protected:
     effect::BoneTransforms boneTransforms;
 };
 
-class EffectShadowAnimPSO : public EffectShadowPSO
-{
+class EffectShadowAnimPSO : public EffectShadowPSO {
 public:
     EffectShadowAnimPSO(std::shared_ptr<Device> device, std::shared_ptr<ShadowManager> shadowManager);
     ~EffectShadowAnimPSO() override;
@@ -77,8 +73,9 @@ public:
 
 // Root signature flags of the shadow effects: no pixel-shader access.
 constexpr D3D12_ROOT_SIGNATURE_FLAGS ShadowRootSignatureFlags =
-    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT | D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-    D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS |
+    D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS | D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+    D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS |
     D3D12_ROOT_SIGNATURE_FLAG_DENY_PIXEL_SHADER_ROOT_ACCESS;
 // The depth-only "Empty" stage set up for the shadow manager's depth format and bias.
 std::shared_ptr<PixelShader> ShadowPixelStage(const ShadowManager& shadowManager);

@@ -24,8 +24,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace
-{
+namespace {
 // --- Shaders -------------------------------------------------------------------------------
 
 // The bytecode is read once per process and shared by every GUI.
@@ -59,8 +58,7 @@ constexpr D3D12_INPUT_ELEMENT_DESC kInputElements[] = {
 static_assert(sizeof(ImDrawVert) == 20 && sizeof(ImDrawIdx) == 2);
 
 // Root parameters of "GUIRootSignature".
-enum GuiRootParameter : uint32_t
-{
+enum GuiRootParameter : uint32_t {
     ProjectionConstants = 0, // b0, 16 floats (vertex)
     FontTable = 1,           // t0 (pixel)
     NumGuiRootParameters
@@ -74,8 +72,7 @@ enum GuiRootParameter : uint32_t
 D3D12_GPU_VIRTUAL_ADDRESS UploadFrameData(CommandList& commandList, const void* data, size_t size, size_t alignment)
 {
     UploadBuffer& uploadBuffer = commandList.GetUploadBuffer();
-    if (size + alignment <= uploadBuffer.GetPageSize())
-    {
+    if (size + alignment <= uploadBuffer.GetPageSize()) {
         const UploadBuffer::Allocation allocation = uploadBuffer.Allocate(size, alignment);
         std::memcpy(allocation.cpu, data, size);
         return allocation.gpu;
@@ -95,8 +92,7 @@ D3D12_GPU_VIRTUAL_ADDRESS UploadFrameData(CommandList& commandList, const void* 
 }
 
 // Where one draw list's vertices and indices were uploaded for this frame.
-struct DrawListBuffers
-{
+struct DrawListBuffers {
     D3D12_VERTEX_BUFFER_VIEW vertices{};
     D3D12_INDEX_BUFFER_VIEW indices{};
 };
@@ -110,7 +106,8 @@ DrawListBuffers UploadDrawList(CommandList& commandList, const ImDrawList& drawL
         UploadFrameData(commandList, drawList.VtxBuffer.Data, vertexBytes, sizeof(ImDrawVert));
     buffers.vertices.SizeInBytes = static_cast<UINT>(vertexBytes);
     buffers.vertices.StrideInBytes = sizeof(ImDrawVert);
-    buffers.indices.BufferLocation = UploadFrameData(commandList, drawList.IdxBuffer.Data, indexBytes, sizeof(ImDrawIdx));
+    buffers.indices.BufferLocation =
+        UploadFrameData(commandList, drawList.IdxBuffer.Data, indexBytes, sizeof(ImDrawIdx));
     buffers.indices.SizeInBytes = static_cast<UINT>(indexBytes);
     buffers.indices.Format = DXGI_FORMAT_R16_UINT;
     return buffers;
@@ -141,8 +138,7 @@ GUI::GUI(Device& guiDevice, HWND window, const RenderTarget& renderTarget)
 {
     imguiContext = ImGui::CreateContext();
     ImGui::SetCurrentContext(imguiContext);
-    if (!ImGui_ImplWin32_Init(windowHandle))
-    {
+    if (!ImGui_ImplWin32_Init(windowHandle)) {
         ImGui::DestroyContext(imguiContext);
         imguiContext = nullptr;
         throw std::runtime_error("Failed to initialize ImGui");
@@ -245,8 +241,7 @@ void GUI::CreatePipeline(const RenderTarget& renderTarget)
 
     // Formats of the target's colour textures in attachment order, then its depth format.
     D3D12_RT_FORMAT_ARRAY formats{};
-    for (uint32_t i = 0; i < static_cast<uint32_t>(AttachmentPoint::DepthStencil); ++i)
-    {
+    for (uint32_t i = 0; i < static_cast<uint32_t>(AttachmentPoint::DepthStencil); ++i) {
         if (const std::shared_ptr<Texture> texture = renderTarget.GetTexture(static_cast<AttachmentPoint>(i)))
             formats.RTFormats[formats.NumRenderTargets++] = texture->GetD3D12ResourceDesc().Format;
     }
@@ -265,10 +260,9 @@ std::array<float, 16> GUI::ProjectionMatrix(const ImVec2& position, const ImVec2
     const float R = position.x + size.x;
     const float T = position.y;
     const float B = position.y + size.y;
-    return {2.0f / (R - L),    0.0f,              0.0f, 0.0f,
-            0.0f,              2.0f / (T - B),    0.0f, 0.0f,
-            0.0f,              0.0f,              0.5f, 0.0f,
-            (R + L) / (L - R), (T + B) / (B - T), 0.5f, 1.0f};
+    return {2.0f / (R - L), 0.0f, 0.0f, 0.0f, 0.0f, 2.0f / (T - B),    0.0f,
+            0.0f,           0.0f, 0.0f, 0.5f, 0.0f, (R + L) / (L - R), (T + B) / (B - T),
+            0.5f,           1.0f};
 }
 
 void GUI::Render(const std::shared_ptr<CommandList>& commandList, const RenderTarget& renderTarget)
@@ -304,30 +298,22 @@ void GUI::RenderDrawData(const std::shared_ptr<CommandList>& commandList, const 
         return;
     SetupRenderState(*commandList, renderTarget, drawData);
 
-    for (int listIndex = 0; listIndex < drawData.CmdListsCount; ++listIndex)
-    {
+    for (int listIndex = 0; listIndex < drawData.CmdListsCount; ++listIndex) {
         const ImDrawList& drawList = *drawData.CmdLists[listIndex];
         const DrawListBuffers buffers = UploadDrawList(*commandList, drawList);
         BindDrawListBuffers(*commandList, buffers);
 
         uint32_t indexOffset = 0;
-        for (const ImDrawCmd& command : drawList.CmdBuffer)
-        {
-            if (command.UserCallback == ImDrawCallback_ResetRenderState)
-            {
+        for (const ImDrawCmd& command : drawList.CmdBuffer) {
+            if (command.UserCallback == ImDrawCallback_ResetRenderState) {
                 // A marker, not a function: put the pipeline state back, with this list's buffers.
                 SetupRenderState(*commandList, renderTarget, drawData);
                 BindDrawListBuffers(*commandList, buffers);
-            }
-            else if (command.UserCallback)
-            {
+            } else if (command.UserCallback) {
                 command.UserCallback(&drawList, &command);
-            }
-            else
-            {
+            } else {
                 const D3D12_RECT scissor = ScissorOf(command, drawData.DisplayPos);
-                if (scissor.right - scissor.left > 0 && scissor.bottom - scissor.top > 0)
-                {
+                if (scissor.right - scissor.left > 0 && scissor.bottom - scissor.top > 0) {
                     // Every command samples the font texture; texture identifiers are not used.
                     commandList->SetScissorRect(scissor);
                     commandList->DrawIndexed(command.ElemCount, 1, indexOffset, 0, 0);

@@ -23,8 +23,7 @@ class ShaderResourceView;
 class Texture;
 class VertexShader;
 
-class GUI
-{
+class GUI {
 public:
     // Creates the context for `window`, uploads the font atlas (with its mips) through the
     // copy queue and builds the pipeline for the formats of `renderTarget`. Throws

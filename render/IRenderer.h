@@ -14,8 +14,7 @@ class RenderTarget;
 // The renderer seen by the engine, the views and the menus. Objects are owned through
 // shared pointers that were created with their concrete type, so the destructor is not
 // virtual; it is protected so that nobody deletes through this interface.
-class IRenderer
-{
+class IRenderer {
 public:
     virtual bool Initialize(std::shared_ptr<WindowSurface> window) = 0;
     virtual void SetBackgroundColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) = 0;

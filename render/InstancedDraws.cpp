@@ -3,8 +3,7 @@
 #include "assets/Material.h"
 #include "assets/Mesh.h"
 
-namespace
-{
+namespace {
 std::shared_ptr<std::vector<DirectX::XMFLOAT4X4>> BonesOf(const MeshNode&)
 {
     return nullptr;
@@ -19,8 +18,7 @@ template <class Registry>
 std::vector<InstanceGroupDraw> Plan(Registry& registry, bool skipTransparent)
 {
     std::vector<InstanceGroupDraw> plan;
-    for (const auto& [name, members] : registry.GetGroups())
-    {
+    for (const auto& [name, members] : registry.GetGroups()) {
         if (members.empty())
             continue;
         InstanceGroupDraw group;
@@ -32,8 +30,7 @@ std::vector<InstanceGroupDraw> Plan(Registry& registry, bool skipTransparent)
             continue;
         group.bones = BonesOf(*members.front());
         const auto instanceCount = static_cast<uint32_t>(group.entries.size());
-        for (const std::shared_ptr<Mesh>& mesh : members.front()->GetMeshes())
-        {
+        for (const std::shared_ptr<Mesh>& mesh : members.front()->GetMeshes()) {
             if (!mesh || (skipTransparent && mesh->GetMaterial() && mesh->GetMaterial()->IsTransparent()))
                 continue;
             if (const std::optional<effect::MeshDraw> draw = effect::PlanMeshDraw(*mesh, instanceCount))

@@ -16,15 +16,13 @@
 class Mesh;
 class ShaderResourceView;
 
-struct InstanceGroupDraw
-{
+struct InstanceGroupDraw {
     std::string name;
     std::shared_ptr<ShaderResourceView> instanceView;
     std::vector<VisibleInstance> entries;
     // The first member's pose (skinned groups only).
     std::shared_ptr<std::vector<DirectX::XMFLOAT4X4>> bones;
-    struct MeshEntry
-    {
+    struct MeshEntry {
         std::shared_ptr<Mesh> mesh;
         effect::MeshDraw draw;
     };

@@ -7,8 +7,7 @@
 
 // A renderer that draws nothing. It keeps the window and the background colour so the
 // program runs, ticks and presents (as a no-op) where no graphics device is used.
-class NullRenderer final : public IRenderer
-{
+class NullRenderer final : public IRenderer {
 public:
     bool Initialize(std::shared_ptr<WindowSurface> windowSurface) override
     {

@@ -22,8 +22,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 constexpr float DefaultClearColor[4] = {0.4f, 0.6f, 0.9f, 1.0f};
 
 std::shared_ptr<Texture> CreateTarget(Device& device, DXGI_FORMAT format, uint32_t width, uint32_t height,
@@ -40,12 +39,10 @@ std::shared_ptr<Texture> CreateTarget(Device& device, DXGI_FORMAT format, uint32
 template <class Registry>
 void CullRegistry(Registry& registry, const BoundingFrustum& frustum)
 {
-    for (const auto& [name, members] : registry.GetGroups())
-    {
+    for (const auto& [name, members] : registry.GetGroups()) {
         std::vector<VisibleInstance>& visible = registry.GetVisibleList(name);
         visible.clear();
-        for (uint32_t i = 0; i < members.size(); ++i)
-        {
+        for (uint32_t i = 0; i < members.size(); ++i) {
             if (frustum.Contains(members[i]->GetAABBMerged()) != DISJOINT)
                 visible.push_back(VisibleInstance{i});
         }
@@ -67,11 +64,13 @@ SceneRenderPass::SceneRenderPass(std::shared_ptr<Device> passDevice, uint32_t ta
     , viewport{0.0f, 0.0f, static_cast<float>(targetWidth), static_cast<float>(targetHeight), 0.0f, 1.0f}
     , scissorRect{0, 0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()}
 {
-    renderTarget.AttachTexture(AttachmentPoint::Color0,
-                               CreateTarget(*device, colorFormat, width, height, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
-                                            CD3DX12_CLEAR_VALUE(colorFormat, DefaultClearColor), L"Color Render Target"));
+    renderTarget.AttachTexture(
+        AttachmentPoint::Color0,
+        CreateTarget(*device, colorFormat, width, height, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET,
+                     CD3DX12_CLEAR_VALUE(colorFormat, DefaultClearColor), L"Color Render Target"));
     renderTarget.AttachTexture(AttachmentPoint::DepthStencil,
-                               CreateTarget(*device, depthFormat, width, height, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+                               CreateTarget(*device, depthFormat, width, height,
+                                            D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
                                             CD3DX12_CLEAR_VALUE(depthFormat, 1.0f, 0), L"Depth Render Target"));
     effect = std::make_shared<EffectPSO>(device, true, false);
     animEffect = std::make_shared<EffectAnimPSO>(device, true, false);
@@ -149,8 +148,7 @@ void SceneRenderPass::RenderShadowMap(Scene& scene, const std::shared_ptr<Shadow
     shadowInstancedEffect->SetInstanceRegistry(scene.GetMeshManagerPtr());
     shadowAnimInstancedEffect->SetInstanceRegistry(scene.GetSkinnedMeshManagerPtr());
     for (EffectShadowInstancedPSO* instanced :
-         {shadowInstancedEffect.get(), static_cast<EffectShadowInstancedPSO*>(shadowAnimInstancedEffect.get())})
-    {
+         {shadowInstancedEffect.get(), static_cast<EffectShadowInstancedPSO*>(shadowAnimInstancedEffect.get())}) {
         instanced->SetViewMatrix(Load(shadowCamera->GetFromRoot()));
         instanced->SetProjectionMatrix(Load(shadowCamera->GetProjection()));
         instanced->SetNearFar(0.0f, farZ);
@@ -175,8 +173,7 @@ void SceneRenderPass::RenderShadowMap(Scene& scene, const std::shared_ptr<Shadow
     // Sized from the depth texture it copies, so the copy always matches.
     const D3D12_RESOURCE_DESC depthDesc = depth->GetD3D12ResourceDesc();
     if (!shadowTexture || shadowTexture->GetD3D12ResourceDesc().Width != depthDesc.Width ||
-        shadowTexture->GetD3D12ResourceDesc().Height != depthDesc.Height)
-    {
+        shadowTexture->GetD3D12ResourceDesc().Height != depthDesc.Height) {
         const auto desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_FLOAT, depthDesc.Width, depthDesc.Height, 1, 1);
         shadowTexture = device->CreateTexture(desc);
         shadowTexture->SetName(L"Shadow Texture");
@@ -197,8 +194,7 @@ void SceneRenderPass::SetUpLitEffects(Scene& scene, const BasicCameraNode& camer
     instancedEffect->SetInstanceRegistry(scene.GetMeshManagerPtr());
     animInstancedEffect->SetInstanceRegistry(scene.GetSkinnedMeshManagerPtr());
     for (EffectInstancedPSO* instanced :
-         {instancedEffect.get(), static_cast<EffectInstancedPSO*>(animInstancedEffect.get())})
-    {
+         {instancedEffect.get(), static_cast<EffectInstancedPSO*>(animInstancedEffect.get())}) {
         instanced->SetFogProperties(fogColor, scene.GetFogStart(), scene.GetFogRange());
         instanced->SetLightManager(lights);
         instanced->SetShadowManager(scene.GetShadowManagerPtr());
@@ -212,8 +208,7 @@ void SceneRenderPass::SetUpLitEffects(Scene& scene, const BasicCameraNode& camer
 void SceneRenderPass::CopyToOutput(const RenderTarget& output, CommandList& commandList)
 {
     const std::shared_ptr<Texture> color = renderTarget.GetTexture(AttachmentPoint::Color0);
-    if (const std::shared_ptr<Texture> outputColor = output.GetTexture(AttachmentPoint::Color0))
-    {
+    if (const std::shared_ptr<Texture> outputColor = output.GetTexture(AttachmentPoint::Color0)) {
         if (color->GetD3D12ResourceDesc().SampleDesc.Count > 1)
             commandList.ResolveSubresource(*outputColor, *color);
         else

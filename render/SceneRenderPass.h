@@ -34,8 +34,7 @@ class ShadowCameraNode;
 class Texture;
 struct GameTimerDelta;
 
-class SceneRenderPass
-{
+class SceneRenderPass {
 public:
     // Targets of width x height in colorFormat (the renderer's back-buffer format).
     SceneRenderPass(std::shared_ptr<Device> device, uint32_t width, uint32_t height, DXGI_FORMAT colorFormat);

@@ -5,8 +5,7 @@
 
 #include "scene/SceneNode.h"
 
-class CameraNode : public SceneNode
-{
+class CameraNode : public SceneNode {
 public:
     CameraNode(std::string name, DirectX::FXMMATRIX toParent);
 
@@ -16,8 +15,7 @@ protected:
     DirectX::XMFLOAT4X4 projection;
 };
 
-class BasicCameraNode : public CameraNode
-{
+class BasicCameraNode : public CameraNode {
 public:
     BasicCameraNode(std::string name, DirectX::FXMMATRIX toParent, float fieldOfView, float aspect, float nearZ,
                     float farZ);

@@ -6,8 +6,7 @@
 
 class SceneNode;
 
-class IVisitor
-{
+class IVisitor {
 public:
     virtual ~IVisitor() = default;
     virtual void Visit(std::shared_ptr<SceneNode> node) = 0;

@@ -4,8 +4,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 template <class Action>
 void ForEachLight(const std::shared_ptr<SceneNode>& node, const Action& action)
 {
@@ -40,8 +39,7 @@ void LightManager::Register(const std::shared_ptr<LightNode>& light)
         return;
     const XMMATRIX identity = XMMatrixIdentity();
     const LightProps& properties = light->GetLightProps();
-    switch (properties.type)
-    {
+    switch (properties.type) {
     case LightType_Directional:
         indices[light] = {LightType_Directional, static_cast<uint32_t>(directionalLights.size())};
         directionalLights.push_back(MakeDirectionalLightRecord(light->GetToRoot(), properties, identity));
@@ -64,11 +62,9 @@ void LightManager::Unregister(const std::shared_ptr<LightNode>& light)
     if (!lights.count(light))
         return;
     auto entry = indices.find(light);
-    if (entry != indices.end())
-    {
+    if (entry != indices.end()) {
         const Slot removed = entry->second;
-        switch (removed.kind)
-        {
+        switch (removed.kind) {
         case LightType_Directional:
             EraseRecord(directionalLights, removed.index);
             break;
@@ -80,8 +76,7 @@ void LightManager::Unregister(const std::shared_ptr<LightNode>& light)
             break;
         }
         indices.erase(entry);
-        for (auto& [other, slot] : indices)
-        {
+        for (auto& [other, slot] : indices) {
             if (slot.kind == removed.kind && slot.index > removed.index)
                 --slot.index;
         }
@@ -91,11 +86,9 @@ void LightManager::Unregister(const std::shared_ptr<LightNode>& light)
 
 void LightManager::Update(FXMMATRIX view)
 {
-    for (const auto& [light, slot] : indices)
-    {
+    for (const auto& [light, slot] : indices) {
         const LightProps& properties = light->GetLightProps();
-        switch (slot.kind)
-        {
+        switch (slot.kind) {
         case LightType_Directional:
             directionalLights[slot.index] = MakeDirectionalLightRecord(light->GetToRoot(), properties, view);
             break;

@@ -12,8 +12,7 @@
 class SceneNode;
 class LightNode;
 
-class LightManager
-{
+class LightManager {
 public:
     // Registers every LightNode of the subtree (pre-order). A light already registered is ignored.
     void AddLight(const std::shared_ptr<SceneNode>& node);
@@ -36,8 +35,7 @@ private:
     std::unordered_set<std::shared_ptr<LightNode>> lights;
     // The kind is the light's type when it was registered: a later edit of the type cannot
     // make removal or Update touch another kind's array.
-    struct Slot
-    {
+    struct Slot {
         LightType kind;
         uint32_t index;
     };

@@ -2,8 +2,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 XMFLOAT4 Row(const XMFLOAT4X4& m, int row)
 {
     return XMFLOAT4(m.m[row][0], m.m[row][1], m.m[row][2], m.m[row][3]);
@@ -69,8 +68,7 @@ SpotLightRecord MakeSpotLightRecord(const XMFLOAT4X4& toRoot, const LightProps& 
 LightNode::LightNode(std::string name, FXMMATRIX toParent, const LightProps& properties)
     : SceneNode(std::move(name), toParent)
     , lightProps(properties)
-{
-}
+{}
 
 SpotLightRecord LightNode::GetSpotLightRecord(FXMMATRIX view) const
 {

@@ -4,8 +4,7 @@
 #include "scene/LightRecords.h"
 #include "scene/SceneNode.h"
 
-class LightNode : public SceneNode
-{
+class LightNode : public SceneNode {
 public:
     LightNode(std::string name, DirectX::FXMMATRIX toParent, const LightProps& properties);
 

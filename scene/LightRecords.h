@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct LightProps
-{
+struct LightProps {
     int32_t type = 0; // 0 directional, 1 point, 2 spot
     DirectX::XMFLOAT3 strength{1.0f, 1.0f, 1.0f};
     DirectX::XMFLOAT3 attenuation{0.0f, 0.0f, 0.0f}; // constant, linear, quadratic
@@ -17,15 +16,13 @@ struct LightProps
     DirectX::XMFLOAT3 ambient{0.01f, 0.01f, 0.01f};
 };
 
-enum LightType : int32_t
-{
+enum LightType : int32_t {
     LightType_Directional = 0,
     LightType_Point = 1,
     LightType_Spot = 2,
 };
 
-struct DirectionalLightRecord
-{
+struct DirectionalLightRecord {
     DirectX::XMFLOAT4 DirectionWS;
     DirectX::XMFLOAT4 DirectionVS;
     DirectX::XMFLOAT4 Color;
@@ -33,8 +30,7 @@ struct DirectionalLightRecord
     float Padding = 0.0f;
 };
 
-struct PointLightRecord
-{
+struct PointLightRecord {
     DirectX::XMFLOAT4 PositionWS;
     DirectX::XMFLOAT4 PositionVS;
     DirectX::XMFLOAT4 Color;
@@ -47,8 +43,7 @@ struct PointLightRecord
 };
 
 // 108 bytes of data; the padding makes the array stride 112.
-struct SpotLightRecord
-{
+struct SpotLightRecord {
     DirectX::XMFLOAT4 PositionWS;
     DirectX::XMFLOAT4 PositionVS;
     DirectX::XMFLOAT4 DirectionWS;

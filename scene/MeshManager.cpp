@@ -25,12 +25,10 @@ void InstanceRegistry<NodeType>::AddNode(const std::shared_ptr<SceneNode>& node)
 {
     if (!node)
         return;
-    if (auto member = std::dynamic_pointer_cast<NodeType>(node))
-    {
+    if (auto member = std::dynamic_pointer_cast<NodeType>(node)) {
         const std::string& name = member->GetName();
         Group& group = groups[name];
-        if (std::find(group.begin(), group.end(), member) == group.end())
-        {
+        if (std::find(group.begin(), group.end(), member) == group.end()) {
             group.push_back(member);
             records[name].push_back(MakeInstanceRecord(*member));
             RebuildInstanceBuffer(name);
@@ -45,13 +43,11 @@ void InstanceRegistry<NodeType>::RemoveNode(const std::shared_ptr<SceneNode>& no
 {
     if (!node)
         return;
-    if (auto member = std::dynamic_pointer_cast<NodeType>(node))
-    {
+    if (auto member = std::dynamic_pointer_cast<NodeType>(node)) {
         const std::string& name = member->GetName();
         Group& group = groups[name];
         auto found = std::find(group.begin(), group.end(), member);
-        if (found != group.end())
-        {
+        if (found != group.end()) {
             const auto k = found - group.begin();
             std::vector<InstanceRecord>& groupRecords = records[name];
             if (k < static_cast<std::ptrdiff_t>(groupRecords.size()))
@@ -73,8 +69,7 @@ void InstanceRegistry<NodeType>::RebuildInstanceBuffer(const std::string& name)
     // The old buffer stays alive in the command lists that still draw with it.
     buffer.reset();
     view.reset();
-    if (groupRecords.empty())
-    {
+    if (groupRecords.empty()) {
         // Nothing to draw: the framework refuses empty buffers, and last frame's visible
         // indices would point past the group.
         visibleLists[name].clear();

@@ -20,16 +20,14 @@ class StructuredBuffer;
 class ShaderResourceView;
 
 // What the instanced shaders read per instance (192 bytes, matrices stored row by row).
-struct InstanceRecord
-{
+struct InstanceRecord {
     DirectX::XMFLOAT4X4 world;        // transpose of the node's ToRoot
     DirectX::XMFLOAT4X4 inverseWorld; // inverse of the node's ToRoot
     DirectX::XMFLOAT4X4 third;        // identity
 };
 static_assert(sizeof(InstanceRecord) == 192);
 
-struct VisibleInstance
-{
+struct VisibleInstance {
     uint32_t index = 0; // of the node within its group
     uint32_t padding[3] = {0, 0, 0};
 };
@@ -38,8 +36,7 @@ static_assert(sizeof(VisibleInstance) == 16);
 InstanceRecord MakeInstanceRecord(const SceneNode& node);
 
 template <class NodeType>
-class InstanceRegistry
-{
+class InstanceRegistry {
 public:
     using Group = std::vector<std::shared_ptr<NodeType>>;
 
@@ -80,15 +77,13 @@ protected:
     std::shared_ptr<Device> device;
 };
 
-class MeshManager : public InstanceRegistry<MeshNode>
-{
+class MeshManager : public InstanceRegistry<MeshNode> {
 public:
     // Recomputes every group's records.
     void RefreshAll();
 };
 
-class SkinnedMeshManager : public InstanceRegistry<AnimatedMeshNode>
-{
+class SkinnedMeshManager : public InstanceRegistry<AnimatedMeshNode> {
 public:
     // Recomputes one group's records; nothing for an unknown name.
     void RefreshGroup(const std::string& name);

@@ -6,8 +6,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 // Shared by both mesh node kinds: append, then refresh the local and merged bounds once per mesh.
 template <class Node, class Grow>
 bool AddMeshTo(std::vector<std::shared_ptr<Mesh>>& meshes, std::shared_ptr<Mesh> mesh, Node& node, Grow grow)
@@ -18,8 +17,7 @@ bool AddMeshTo(std::vector<std::shared_ptr<Mesh>>& meshes, std::shared_ptr<Mesh>
     meshes.push_back(std::move(mesh));
 
     BoundingBox box;
-    for (size_t i = 0; i < meshes.size(); ++i)
-    {
+    for (size_t i = 0; i < meshes.size(); ++i) {
         if (i == 0)
             box = meshes[i]->GetAABB();
         else
@@ -33,8 +31,7 @@ bool AddMeshTo(std::vector<std::shared_ptr<Mesh>>& meshes, std::shared_ptr<Mesh>
 
 MeshNode::MeshNode(std::string name, FXMMATRIX toParent)
     : SceneNode(std::move(name), toParent)
-{
-}
+{}
 
 bool MeshNode::AddMesh(std::shared_ptr<Mesh> mesh)
 {
@@ -46,8 +43,7 @@ bool MeshNode::AddMesh(std::shared_ptr<Mesh> mesh)
 
 AnimatedMeshNode::AnimatedMeshNode(std::string name, FXMMATRIX toParent)
     : SceneNode(std::move(name), toParent)
-{
-}
+{}
 
 bool AnimatedMeshNode::AddMesh(std::shared_ptr<Mesh> mesh)
 {

@@ -8,8 +8,7 @@
 
 class Mesh;
 
-class MeshNode : public SceneNode
-{
+class MeshNode : public SceneNode {
 public:
     using Meshes = std::vector<std::shared_ptr<Mesh>>;
 
@@ -29,8 +28,7 @@ protected:
     bool Instanced = false;
 };
 
-class AnimatedMeshNode : public SceneNode
-{
+class AnimatedMeshNode : public SceneNode {
 public:
     using Meshes = std::vector<std::shared_ptr<Mesh>>;
     using BoneMatrixList = std::vector<DirectX::XMFLOAT4X4>;

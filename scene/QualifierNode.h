@@ -7,8 +7,7 @@
 
 #include <unordered_map>
 
-class QualifierNode : public SceneNode
-{
+class QualifierNode : public SceneNode {
 public:
     // Creates the group-0 node "GroupID0".
     explicit QualifierNode(std::string name);

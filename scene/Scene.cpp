@@ -12,8 +12,7 @@ Scene::Scene()
     , shadowManager(std::make_shared<ShadowManager>())
     , meshManager(std::make_shared<MeshManager>())
     , skinnedMeshManager(std::make_shared<SkinnedMeshManager>())
-{
-}
+{}
 
 Scene::~Scene()
 {

@@ -14,8 +14,7 @@ class ShadowManager;
 class MeshManager;
 class SkinnedMeshManager;
 
-class Scene
-{
+class Scene {
 public:
     Scene();
     Scene(const Scene&) = delete;

@@ -6,8 +6,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 XMFLOAT4X4 Identity()
 {
     XMFLOAT4X4 identity;
@@ -41,8 +40,7 @@ SceneNodeProps::SceneNodeProps(std::string nodeName, int32_t groupId)
     , SphereCumulative(Sphere)
     , AABBMerged(XMFLOAT3(0.0f, 0.0f, 0.0f), XMFLOAT3(1.0f, 1.0f, 1.0f))
     , SphereMerged(XMFLOAT3(0.0f, 0.0f, 0.0f), 1.0f)
-{
-}
+{}
 
 SceneNode::SceneNode(std::string name)
     : props(std::move(name), 0)
@@ -92,8 +90,7 @@ int32_t SceneNode::OnRestore()
 
 int32_t SceneNode::OnUpdate()
 {
-    if (props.DirtyFlags & DirtyFlags_TransformChanged)
-    {
+    if (props.DirtyFlags & DirtyFlags_TransformChanged) {
         UpdateTransforms();
         UpdateMergedBounds();
     }
@@ -166,8 +163,7 @@ void SceneNode::SetParent(std::shared_ptr<SceneNode> newParent)
     if (newParent && Contains(newParent.get()))
         return;
 
-    if (std::shared_ptr<SceneNode> oldParent = parent.lock())
-    {
+    if (std::shared_ptr<SceneNode> oldParent = parent.lock()) {
         oldParent->RemoveChild(self);
         parent.reset();
     }
@@ -182,14 +178,12 @@ void SceneNode::SetParent(std::shared_ptr<SceneNode> newParent)
 void SceneNode::UpdateTransforms()
 {
     const std::shared_ptr<SceneNode> parentNode = parent.lock();
-    if (parentNode)
-    {
-        const XMMATRIX toRoot = XMMatrixMultiply(XMLoadFloat4x4(&props.ToParent), XMLoadFloat4x4(&parentNode->props.ToRoot));
+    if (parentNode) {
+        const XMMATRIX toRoot =
+            XMMatrixMultiply(XMLoadFloat4x4(&props.ToParent), XMLoadFloat4x4(&parentNode->props.ToRoot));
         XMStoreFloat4x4(&props.ToRoot, toRoot);
         XMStoreFloat4x4(&props.FromRoot, XMMatrixInverse(nullptr, toRoot));
-    }
-    else
-    {
+    } else {
         props.ToRoot = props.ToParent;
         props.FromRoot = props.FromParent;
     }
@@ -219,8 +213,7 @@ void SceneNode::UpdateMergedBounds()
     MergeChildBounds();
 
     BoundingBox box = props.AABBMerged;
-    for (std::shared_ptr<SceneNode> ancestor = parent.lock(); ancestor; ancestor = ancestor->parent.lock())
-    {
+    for (std::shared_ptr<SceneNode> ancestor = parent.lock(); ancestor; ancestor = ancestor->parent.lock()) {
         BoundingBox::CreateMerged(ancestor->props.AABBMerged, ancestor->props.AABBMerged, box);
         box = ancestor->props.AABBMerged;
         BoundingSphere::CreateFromBoundingBox(ancestor->props.SphereMerged, box);

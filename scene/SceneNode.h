@@ -13,8 +13,7 @@
 class IVisitor;
 
 // Pending changes of a node, acted on by the kinds' OnUpdate and cleared by OnUpdate/Accept.
-enum DirtyFlags : uint32_t
-{
+enum DirtyFlags : uint32_t {
     DirtyFlags_LightChanged = 1u << 0,
     DirtyFlags_MeshChanged = 1u << 1,
     DirtyFlags_TransformChanged = 1u << 2,
@@ -22,8 +21,7 @@ enum DirtyFlags : uint32_t
     DirtyFlags_All = 0xF,
 };
 
-struct SceneNodeProps
-{
+struct SceneNodeProps {
     SceneNodeProps(std::string nodeName, int32_t groupId);
 
     std::string name;
@@ -42,8 +40,7 @@ struct SceneNodeProps
     DirectX::BoundingSphere SphereMerged;
 };
 
-class SceneNode : public std::enable_shared_from_this<SceneNode>
-{
+class SceneNode : public std::enable_shared_from_this<SceneNode> {
 public:
     using Children = std::vector<std::shared_ptr<SceneNode>>;
 

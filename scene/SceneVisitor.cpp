@@ -8,8 +8,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 bool IsTransparent(const Mesh& mesh)
 {
     return mesh.GetMaterial() && mesh.GetMaterial()->IsTransparent();
@@ -27,8 +26,7 @@ template <class Node>
 void DrawMeshes(const Node& node, CommandList& commandList, EffectPSO& effect, bool transparentPass,
                 const std::shared_ptr<Texture>& shadowMap)
 {
-    for (const std::shared_ptr<Mesh>& mesh : node.GetMeshes())
-    {
+    for (const std::shared_ptr<Mesh>& mesh : node.GetMeshes()) {
         if (!mesh || IsTransparent(*mesh) != transparentPass)
             continue;
         if (mesh->GetMaterial())

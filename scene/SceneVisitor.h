@@ -14,8 +14,7 @@ class EffectAnimPSO;
 class EffectPSO;
 class Texture;
 
-class SceneVisitor : public IVisitor
-{
+class SceneVisitor : public IVisitor {
 public:
     // Writes the camera's view and projection into the effect.
     SceneVisitor(CommandList* commandList, std::shared_ptr<BasicCameraNode> camera, EffectPSO* effect,
@@ -30,8 +29,7 @@ private:
     std::shared_ptr<Texture> shadowMap;
 };
 
-class SceneVisitorAnim : public IVisitor
-{
+class SceneVisitorAnim : public IVisitor {
 public:
     SceneVisitorAnim(CommandList* commandList, std::shared_ptr<BasicCameraNode> camera, EffectAnimPSO* effect,
                      bool transparentPass, std::shared_ptr<Texture> shadowMap);

@@ -36,10 +36,8 @@ void ShadowCameraNode::UpdateShadowCamera()
     XMStoreFloat4x4(&projection, orthographic);
 
     // Clip space [-1, 1] (y up) to texture space [0, 1] (v down).
-    const XMMATRIX toTexture(0.5f, 0.0f, 0.0f, 0.0f,
-                             0.0f, -0.5f, 0.0f, 0.0f,
-                             0.0f, 0.0f, 1.0f, 0.0f,
-                             0.5f, 0.5f, 0.0f, 1.0f);
+    const XMMATRIX toTexture(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.0f,
+                             1.0f);
     XMStoreFloat4x4(&ShadowTransform, view * orthographic * toTexture);
 
     LightBounds.Center = sphere.Center;

@@ -6,8 +6,7 @@
 
 #include <cstddef>
 
-struct ShadowProps
-{
+struct ShadowProps {
     int32_t width = 2048;
     int32_t height = 2048;
     int32_t depthBias = 100000;
@@ -16,8 +15,7 @@ struct ShadowProps
 };
 static_assert(sizeof(ShadowProps) == 20);
 
-class ShadowCameraNode : public CameraNode
-{
+class ShadowCameraNode : public CameraNode {
 public:
     ShadowCameraNode(std::string name, DirectX::FXMMATRIX toParent, std::weak_ptr<SceneNode> target,
                      const ShadowProps& properties);

@@ -11,8 +11,7 @@
 
 ShadowManager::ShadowManager()
     : renderTarget(std::make_shared<RenderTarget>())
-{
-}
+{}
 
 ShadowManager::~ShadowManager() = default;
 

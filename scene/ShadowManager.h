@@ -17,8 +17,7 @@
 class Device;
 class RenderTarget;
 
-class ShadowManager
-{
+class ShadowManager {
 public:
     // Registration order; the first entry renders the shadow map.
     using Cameras = std::vector<std::shared_ptr<ShadowCameraNode>>;

@@ -7,8 +7,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 void SetCamera(EffectShadowPSO& effect, const ShadowCameraNode& camera)
 {
     effect.SetViewMatrix(XMLoadFloat4x4(&camera.GetFromRoot()));
@@ -19,8 +18,7 @@ template <class Node>
 void DrawMeshes(const Node& node, CommandList& commandList, EffectShadowPSO& effect)
 {
     effect.SetWorldMatrix(XMLoadFloat4x4(&node.GetToRoot()));
-    for (const std::shared_ptr<Mesh>& mesh : node.GetMeshes())
-    {
+    for (const std::shared_ptr<Mesh>& mesh : node.GetMeshes()) {
         if (!mesh)
             continue;
         effect.Apply(commandList);

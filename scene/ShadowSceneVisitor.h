@@ -12,8 +12,7 @@ class EffectShadowAnimPSO;
 class EffectShadowPSO;
 class ShadowCameraNode;
 
-class ShadowSceneVisitor : public IVisitor
-{
+class ShadowSceneVisitor : public IVisitor {
 public:
     // Writes the shadow camera's view and projection into the effect.
     ShadowSceneVisitor(CommandList* commandList, std::shared_ptr<ShadowCameraNode> shadowCamera,
@@ -26,8 +25,7 @@ private:
     EffectShadowPSO* effect;
 };
 
-class ShadowSceneAnimVisitor : public IVisitor
-{
+class ShadowSceneAnimVisitor : public IVisitor {
 public:
     ShadowSceneAnimVisitor(CommandList* commandList, std::shared_ptr<ShadowCameraNode> shadowCamera,
                            EffectShadowAnimPSO* effect);

@@ -11,11 +11,9 @@
 #include <cstring>
 #include <vector>
 
-namespace DirectX
-{
+namespace DirectX {
 
-namespace
-{
+namespace {
 
 constexpr uint32_t MakeFourCC(char a, char b, char c, char d)
 {
@@ -48,8 +46,7 @@ constexpr uint32_t ResourceDimension3D = 4;
 constexpr uint32_t ResourceMiscTextureCube = 0x4;
 
 // How stored pixels become the pixels of the loaded image.
-enum class Conversion
-{
+enum class Conversion {
     Copy,
     ExpandBGR24,     // 24-bit B,G,R bytes -> R8G8B8A8 with opaque alpha
     SwizzleBGRA,     // B8G8R8A8 -> R8G8B8A8
@@ -58,8 +55,7 @@ enum class Conversion
     OpaqueAlpha5551, // X1R5G5B5 -> B5G5R5A1 with the alpha bit set
 };
 
-struct PixelFormat
-{
+struct PixelFormat {
     uint32_t flags, fourCC, bitCount, rMask, gMask, bMask, aMask;
 
     bool Masks(uint32_t r, uint32_t g, uint32_t b, uint32_t a) const
@@ -68,8 +64,7 @@ struct PixelFormat
     }
 };
 
-struct Decoded
-{
+struct Decoded {
     TexMetadata metadata{};
     Conversion conversion = Conversion::Copy;
     size_t dataOffset = 0;
@@ -77,99 +72,187 @@ struct Decoded
 
 HRESULT FormatFromFourCC(uint32_t fourCC, DXGI_FORMAT& format, uint32_t& alphaMode)
 {
-    switch (fourCC)
-    {
-    case MakeFourCC('D', 'X', 'T', '1'): format = DXGI_FORMAT_BC1_UNORM; return S_OK;
-    case MakeFourCC('D', 'X', 'T', '2'): format = DXGI_FORMAT_BC2_UNORM; alphaMode = TEX_ALPHA_MODE_PREMULTIPLIED; return S_OK;
-    case MakeFourCC('D', 'X', 'T', '3'): format = DXGI_FORMAT_BC2_UNORM; return S_OK;
-    case MakeFourCC('D', 'X', 'T', '4'): format = DXGI_FORMAT_BC3_UNORM; alphaMode = TEX_ALPHA_MODE_PREMULTIPLIED; return S_OK;
-    case MakeFourCC('D', 'X', 'T', '5'): format = DXGI_FORMAT_BC3_UNORM; return S_OK;
+    switch (fourCC) {
+    case MakeFourCC('D', 'X', 'T', '1'):
+        format = DXGI_FORMAT_BC1_UNORM;
+        return S_OK;
+    case MakeFourCC('D', 'X', 'T', '2'):
+        format = DXGI_FORMAT_BC2_UNORM;
+        alphaMode = TEX_ALPHA_MODE_PREMULTIPLIED;
+        return S_OK;
+    case MakeFourCC('D', 'X', 'T', '3'):
+        format = DXGI_FORMAT_BC2_UNORM;
+        return S_OK;
+    case MakeFourCC('D', 'X', 'T', '4'):
+        format = DXGI_FORMAT_BC3_UNORM;
+        alphaMode = TEX_ALPHA_MODE_PREMULTIPLIED;
+        return S_OK;
+    case MakeFourCC('D', 'X', 'T', '5'):
+        format = DXGI_FORMAT_BC3_UNORM;
+        return S_OK;
     case MakeFourCC('A', 'T', 'I', '1'):
-    case MakeFourCC('B', 'C', '4', 'U'): format = DXGI_FORMAT_BC4_UNORM; return S_OK;
-    case MakeFourCC('B', 'C', '4', 'S'): format = DXGI_FORMAT_BC4_SNORM; return S_OK;
+    case MakeFourCC('B', 'C', '4', 'U'):
+        format = DXGI_FORMAT_BC4_UNORM;
+        return S_OK;
+    case MakeFourCC('B', 'C', '4', 'S'):
+        format = DXGI_FORMAT_BC4_SNORM;
+        return S_OK;
     case MakeFourCC('A', 'T', 'I', '2'):
-    case MakeFourCC('B', 'C', '5', 'U'): format = DXGI_FORMAT_BC5_UNORM; return S_OK;
-    case MakeFourCC('B', 'C', '5', 'S'): format = DXGI_FORMAT_BC5_SNORM; return S_OK;
-    case MakeFourCC('R', 'G', 'B', 'G'): format = DXGI_FORMAT_R8G8_B8G8_UNORM; return S_OK;
-    case MakeFourCC('G', 'R', 'G', 'B'): format = DXGI_FORMAT_G8R8_G8B8_UNORM; return S_OK;
-    case MakeFourCC('Y', 'U', 'Y', '2'): format = DXGI_FORMAT_YUY2; return S_OK;
+    case MakeFourCC('B', 'C', '5', 'U'):
+        format = DXGI_FORMAT_BC5_UNORM;
+        return S_OK;
+    case MakeFourCC('B', 'C', '5', 'S'):
+        format = DXGI_FORMAT_BC5_SNORM;
+        return S_OK;
+    case MakeFourCC('R', 'G', 'B', 'G'):
+        format = DXGI_FORMAT_R8G8_B8G8_UNORM;
+        return S_OK;
+    case MakeFourCC('G', 'R', 'G', 'B'):
+        format = DXGI_FORMAT_G8R8_G8B8_UNORM;
+        return S_OK;
+    case MakeFourCC('Y', 'U', 'Y', '2'):
+        format = DXGI_FORMAT_YUY2;
+        return S_OK;
     // Numeric codes of the older API's format enumeration.
-    case 36: format = DXGI_FORMAT_R16G16B16A16_UNORM; return S_OK;
-    case 110: format = DXGI_FORMAT_R16G16B16A16_SNORM; return S_OK;
-    case 111: format = DXGI_FORMAT_R16_FLOAT; return S_OK;
-    case 112: format = DXGI_FORMAT_R16G16_FLOAT; return S_OK;
-    case 113: format = DXGI_FORMAT_R16G16B16A16_FLOAT; return S_OK;
-    case 114: format = DXGI_FORMAT_R32_FLOAT; return S_OK;
-    case 115: format = DXGI_FORMAT_R32G32_FLOAT; return S_OK;
-    case 116: format = DXGI_FORMAT_R32G32B32A32_FLOAT; return S_OK;
-    default: return TextureErrors::NotSupported;
+    case 36:
+        format = DXGI_FORMAT_R16G16B16A16_UNORM;
+        return S_OK;
+    case 110:
+        format = DXGI_FORMAT_R16G16B16A16_SNORM;
+        return S_OK;
+    case 111:
+        format = DXGI_FORMAT_R16_FLOAT;
+        return S_OK;
+    case 112:
+        format = DXGI_FORMAT_R16G16_FLOAT;
+        return S_OK;
+    case 113:
+        format = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        return S_OK;
+    case 114:
+        format = DXGI_FORMAT_R32_FLOAT;
+        return S_OK;
+    case 115:
+        format = DXGI_FORMAT_R32G32_FLOAT;
+        return S_OK;
+    case 116:
+        format = DXGI_FORMAT_R32G32B32A32_FLOAT;
+        return S_OK;
+    default:
+        return TextureErrors::NotSupported;
     }
 }
 
 HRESULT FormatFromMasks(const PixelFormat& pf, DDS_FLAGS flags, DXGI_FORMAT& format, Conversion& conversion)
 {
     const bool expansionAllowed = (flags & DDS_FLAGS_NO_LEGACY_EXPANSION) == 0;
-    if (pf.flags & DDPF_RGB)
-    {
-        switch (pf.bitCount)
-        {
+    if (pf.flags & DDPF_RGB) {
+        switch (pf.bitCount) {
         case 32:
-            if (pf.Masks(0xff, 0xff00, 0xff0000, 0xff000000)) { format = DXGI_FORMAT_R8G8B8A8_UNORM; return S_OK; }
-            if (pf.Masks(0xff0000, 0xff00, 0xff, 0xff000000)) { format = DXGI_FORMAT_B8G8R8A8_UNORM; return S_OK; }
-            if (pf.Masks(0xff0000, 0xff00, 0xff, 0)) { format = DXGI_FORMAT_B8G8R8X8_UNORM; return S_OK; }
-            if (pf.Masks(0xff, 0xff00, 0xff0000, 0))
-            {
+            if (pf.Masks(0xff, 0xff00, 0xff0000, 0xff000000)) {
+                format = DXGI_FORMAT_R8G8B8A8_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xff0000, 0xff00, 0xff, 0xff000000)) {
+                format = DXGI_FORMAT_B8G8R8A8_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xff0000, 0xff00, 0xff, 0)) {
+                format = DXGI_FORMAT_B8G8R8X8_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xff, 0xff00, 0xff0000, 0)) {
                 format = DXGI_FORMAT_R8G8B8A8_UNORM;
                 conversion = Conversion::OpaqueAlpha8888;
                 return S_OK;
             }
-            if (pf.Masks(0x3ff, 0xffc00, 0x3ff00000, 0xc0000000)) { format = DXGI_FORMAT_R10G10B10A2_UNORM; return S_OK; }
-            if (pf.Masks(0xffff, 0xffff0000, 0, 0)) { format = DXGI_FORMAT_R16G16_UNORM; return S_OK; }
-            if (pf.Masks(0xffffffff, 0, 0, 0)) { format = DXGI_FORMAT_R32_FLOAT; return S_OK; }
+            if (pf.Masks(0x3ff, 0xffc00, 0x3ff00000, 0xc0000000)) {
+                format = DXGI_FORMAT_R10G10B10A2_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xffff, 0xffff0000, 0, 0)) {
+                format = DXGI_FORMAT_R16G16_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xffffffff, 0, 0, 0)) {
+                format = DXGI_FORMAT_R32_FLOAT;
+                return S_OK;
+            }
             break;
         case 24:
-            if (pf.Masks(0xff0000, 0xff00, 0xff, 0) && expansionAllowed)
-            {
+            if (pf.Masks(0xff0000, 0xff00, 0xff, 0) && expansionAllowed) {
                 format = DXGI_FORMAT_R8G8B8A8_UNORM;
                 conversion = Conversion::ExpandBGR24;
                 return S_OK;
             }
             break;
         case 16:
-            if (pf.Masks(0x7c00, 0x3e0, 0x1f, 0x8000)) { format = DXGI_FORMAT_B5G5R5A1_UNORM; return S_OK; }
-            if (pf.Masks(0xf800, 0x7e0, 0x1f, 0)) { format = DXGI_FORMAT_B5G6R5_UNORM; return S_OK; }
-            if (pf.Masks(0x7c00, 0x3e0, 0x1f, 0) && expansionAllowed)
-            {
+            if (pf.Masks(0x7c00, 0x3e0, 0x1f, 0x8000)) {
+                format = DXGI_FORMAT_B5G5R5A1_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xf800, 0x7e0, 0x1f, 0)) {
+                format = DXGI_FORMAT_B5G6R5_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0x7c00, 0x3e0, 0x1f, 0) && expansionAllowed) {
                 format = DXGI_FORMAT_B5G5R5A1_UNORM;
                 conversion = Conversion::OpaqueAlpha5551;
                 return S_OK;
             }
-            if (pf.Masks(0xf00, 0xf0, 0xf, 0xf000)) { format = DXGI_FORMAT_B4G4R4A4_UNORM; return S_OK; }
-            if (pf.Masks(0xff, 0, 0, 0xff00)) { format = DXGI_FORMAT_R8G8_UNORM; return S_OK; }
-            if (pf.Masks(0xffff, 0, 0, 0)) { format = DXGI_FORMAT_R16_UNORM; return S_OK; }
+            if (pf.Masks(0xf00, 0xf0, 0xf, 0xf000)) {
+                format = DXGI_FORMAT_B4G4R4A4_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xff, 0, 0, 0xff00)) {
+                format = DXGI_FORMAT_R8G8_UNORM;
+                return S_OK;
+            }
+            if (pf.Masks(0xffff, 0, 0, 0)) {
+                format = DXGI_FORMAT_R16_UNORM;
+                return S_OK;
+            }
             break;
         case 8:
-            if (pf.Masks(0xff, 0, 0, 0)) { format = DXGI_FORMAT_R8_UNORM; return S_OK; }
+            if (pf.Masks(0xff, 0, 0, 0)) {
+                format = DXGI_FORMAT_R8_UNORM;
+                return S_OK;
+            }
             break;
         default:
             break;
         }
-    }
-    else if (pf.flags & DDPF_LUMINANCE)
-    {
-        if (pf.bitCount == 8 && pf.Masks(0xff, 0, 0, 0)) { format = DXGI_FORMAT_R8_UNORM; return S_OK; }
-        if (pf.bitCount == 16 && pf.Masks(0xffff, 0, 0, 0)) { format = DXGI_FORMAT_R16_UNORM; return S_OK; }
-        if (pf.bitCount == 16 && pf.Masks(0xff, 0, 0, 0xff00)) { format = DXGI_FORMAT_R8G8_UNORM; return S_OK; }
-    }
-    else if (pf.flags & DDPF_ALPHA)
-    {
-        if (pf.bitCount == 8) { format = DXGI_FORMAT_A8_UNORM; return S_OK; }
-    }
-    else if (pf.flags & DDPF_BUMPDUDV)
-    {
-        if (pf.bitCount == 16 && pf.Masks(0xff, 0xff00, 0, 0)) { format = DXGI_FORMAT_R8G8_SNORM; return S_OK; }
-        if (pf.bitCount == 32 && pf.Masks(0xff, 0xff00, 0xff0000, 0xff000000)) { format = DXGI_FORMAT_R8G8B8A8_SNORM; return S_OK; }
-        if (pf.bitCount == 32 && pf.Masks(0xffff, 0xffff0000, 0, 0)) { format = DXGI_FORMAT_R16G16_SNORM; return S_OK; }
+    } else if (pf.flags & DDPF_LUMINANCE) {
+        if (pf.bitCount == 8 && pf.Masks(0xff, 0, 0, 0)) {
+            format = DXGI_FORMAT_R8_UNORM;
+            return S_OK;
+        }
+        if (pf.bitCount == 16 && pf.Masks(0xffff, 0, 0, 0)) {
+            format = DXGI_FORMAT_R16_UNORM;
+            return S_OK;
+        }
+        if (pf.bitCount == 16 && pf.Masks(0xff, 0, 0, 0xff00)) {
+            format = DXGI_FORMAT_R8G8_UNORM;
+            return S_OK;
+        }
+    } else if (pf.flags & DDPF_ALPHA) {
+        if (pf.bitCount == 8) {
+            format = DXGI_FORMAT_A8_UNORM;
+            return S_OK;
+        }
+    } else if (pf.flags & DDPF_BUMPDUDV) {
+        if (pf.bitCount == 16 && pf.Masks(0xff, 0xff00, 0, 0)) {
+            format = DXGI_FORMAT_R8G8_SNORM;
+            return S_OK;
+        }
+        if (pf.bitCount == 32 && pf.Masks(0xff, 0xff00, 0xff0000, 0xff000000)) {
+            format = DXGI_FORMAT_R8G8B8A8_SNORM;
+            return S_OK;
+        }
+        if (pf.bitCount == 32 && pf.Masks(0xffff, 0xffff0000, 0, 0)) {
+            format = DXGI_FORMAT_R16G16_SNORM;
+            return S_OK;
+        }
     }
     return TextureErrors::NotSupported;
 }
@@ -180,15 +263,33 @@ void ApplyForceRGB(Decoded& decoded)
     if (decoded.conversion != Conversion::Copy)
         return;
     DXGI_FORMAT& format = decoded.metadata.format;
-    switch (format)
-    {
-    case DXGI_FORMAT_B8G8R8A8_UNORM: format = DXGI_FORMAT_R8G8B8A8_UNORM; decoded.conversion = Conversion::SwizzleBGRA; break;
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; decoded.conversion = Conversion::SwizzleBGRA; break;
-    case DXGI_FORMAT_B8G8R8A8_TYPELESS: format = DXGI_FORMAT_R8G8B8A8_TYPELESS; decoded.conversion = Conversion::SwizzleBGRA; break;
-    case DXGI_FORMAT_B8G8R8X8_UNORM: format = DXGI_FORMAT_R8G8B8A8_UNORM; decoded.conversion = Conversion::SwizzleBGRX; break;
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB: format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB; decoded.conversion = Conversion::SwizzleBGRX; break;
-    case DXGI_FORMAT_B8G8R8X8_TYPELESS: format = DXGI_FORMAT_R8G8B8A8_TYPELESS; decoded.conversion = Conversion::SwizzleBGRX; break;
-    default: break;
+    switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        decoded.conversion = Conversion::SwizzleBGRA;
+        break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
+        format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+        decoded.conversion = Conversion::SwizzleBGRA;
+        break;
+    case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        format = DXGI_FORMAT_R8G8B8A8_TYPELESS;
+        decoded.conversion = Conversion::SwizzleBGRA;
+        break;
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+        format = DXGI_FORMAT_R8G8B8A8_UNORM;
+        decoded.conversion = Conversion::SwizzleBGRX;
+        break;
+    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
+        format = DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+        decoded.conversion = Conversion::SwizzleBGRX;
+        break;
+    case DXGI_FORMAT_B8G8R8X8_TYPELESS:
+        format = DXGI_FORMAT_R8G8B8A8_TYPELESS;
+        decoded.conversion = Conversion::SwizzleBGRX;
+        break;
+    default:
+        break;
     }
 }
 
@@ -196,8 +297,7 @@ size_t FullMipChain(size_t width, size_t height, size_t depth)
 {
     size_t largest = std::max({width, height, depth});
     size_t levels = 1;
-    while (largest > 1)
-    {
+    while (largest > 1) {
         largest >>= 1;
         ++levels;
     }
@@ -234,8 +334,7 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
     m.mipLevels = mipCount == 0 ? 1 : mipCount;
     out.dataOffset = 4 + HeaderSize;
 
-    if ((pf.flags & DDPF_FOURCC) && pf.fourCC == MakeFourCC('D', 'X', '1', '0'))
-    {
+    if ((pf.flags & DDPF_FOURCC) && pf.fourCC == MakeFourCC('D', 'X', '1', '0')) {
         if (size < 4 + HeaderSize + ExtendedHeaderSize)
             return TextureErrors::EndOfFile;
         const uint8_t* ext = h + HeaderSize;
@@ -253,8 +352,7 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
             return TextureErrors::InvalidData;
         m.arraySize = arraySize;
 
-        switch (dimension)
-        {
+        switch (dimension) {
         case ResourceDimension1D:
             if ((headerFlags & DDSD_HEIGHT) && height != 1)
                 return TextureErrors::InvalidData;
@@ -262,8 +360,7 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
             m.dimension = TEX_DIMENSION_TEXTURE1D;
             break;
         case ResourceDimension2D:
-            if (miscFlag & ResourceMiscTextureCube)
-            {
+            if (miscFlag & ResourceMiscTextureCube) {
                 m.miscFlags |= TEX_MISC_TEXTURECUBE;
                 m.arraySize *= 6;
             }
@@ -280,9 +377,7 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
         default:
             return TextureErrors::InvalidData;
         }
-    }
-    else
-    {
+    } else {
         uint32_t alphaMode = 0;
         HRESULT hr = (pf.flags & DDPF_FOURCC) ? FormatFromFourCC(pf.fourCC, m.format, alphaMode)
                                               : FormatFromMasks(pf, flags, m.format, out.conversion);
@@ -290,15 +385,11 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
             return hr;
         m.miscFlags2 = alphaMode;
 
-        if (headerFlags & DDSD_DEPTH)
-        {
+        if (headerFlags & DDSD_DEPTH) {
             m.depth = depth;
             m.dimension = TEX_DIMENSION_TEXTURE3D;
-        }
-        else
-        {
-            if (caps2 & DDSCAPS2_CUBEMAP)
-            {
+        } else {
+            if (caps2 & DDSCAPS2_CUBEMAP) {
                 // Cube maps with only some faces present cannot be represented.
                 if ((caps2 & DDSCAPS2_CUBEMAP_ALLFACES) != DDSCAPS2_CUBEMAP_ALLFACES)
                     return TextureErrors::NotSupported;
@@ -322,8 +413,7 @@ HRESULT DecodeHeader(const uint8_t* data, size_t size, DDS_FLAGS flags, Decoded&
 // Bytes one stored image occupies in the file.
 bool StoredSize(const Decoded& d, size_t width, size_t height, size_t& rowPitch, size_t& slicePitch)
 {
-    if (d.conversion == Conversion::ExpandBGR24)
-    {
+    if (d.conversion == Conversion::ExpandBGR24) {
         if (__builtin_mul_overflow(width, size_t{3}, &rowPitch))
             return false;
         return !__builtin_mul_overflow(rowPitch, height, &slicePitch);
@@ -344,11 +434,9 @@ HRESULT CheckDataSize(const Decoded& d, size_t available)
             return TextureErrors::EndOfFile;
         return S_OK;
     };
-    if (m.IsVolumemap())
-    {
+    if (m.IsVolumemap()) {
         size_t w = m.width, h = m.height, depth = m.depth;
-        for (size_t mip = 0; mip < m.mipLevels; ++mip)
-        {
+        for (size_t mip = 0; mip < m.mipLevels; ++mip) {
             for (size_t slice = 0; slice < depth; ++slice)
                 if (HRESULT hr = add(w, h); FAILED(hr))
                     return hr;
@@ -358,11 +446,9 @@ HRESULT CheckDataSize(const Decoded& d, size_t available)
         }
         return S_OK;
     }
-    for (size_t item = 0; item < m.arraySize; ++item)
-    {
+    for (size_t item = 0; item < m.arraySize; ++item) {
         size_t w = m.width, h = m.height;
-        for (size_t mip = 0; mip < m.mipLevels; ++mip)
-        {
+        for (size_t mip = 0; mip < m.mipLevels; ++mip) {
             if (HRESULT hr = add(w, h); FAILED(hr))
                 return hr;
             w = std::max<size_t>(1, w / 2);
@@ -377,18 +463,15 @@ HRESULT CheckDataSize(const Decoded& d, size_t available)
 size_t ConvertImage(Conversion conversion, const uint8_t* src, const Image& dst)
 {
     const size_t pixelsPerRow = dst.width;
-    switch (conversion)
-    {
+    switch (conversion) {
     case Conversion::Copy:
         std::memcpy(dst.pixels, src, dst.slicePitch);
         return dst.slicePitch;
     case Conversion::ExpandBGR24:
-        for (size_t y = 0; y < dst.height; ++y)
-        {
+        for (size_t y = 0; y < dst.height; ++y) {
             const uint8_t* s = src + y * pixelsPerRow * 3;
             uint8_t* o = dst.pixels + y * dst.rowPitch;
-            for (size_t x = 0; x < pixelsPerRow; ++x, s += 3, o += 4)
-            {
+            for (size_t x = 0; x < pixelsPerRow; ++x, s += 3, o += 4) {
                 o[0] = s[2];
                 o[1] = s[1];
                 o[2] = s[0];
@@ -398,11 +481,9 @@ size_t ConvertImage(Conversion conversion, const uint8_t* src, const Image& dst)
         return pixelsPerRow * 3 * dst.height;
     case Conversion::SwizzleBGRA:
     case Conversion::SwizzleBGRX:
-    case Conversion::OpaqueAlpha8888:
-    {
+    case Conversion::OpaqueAlpha8888: {
         const size_t count = dst.slicePitch / 4;
-        for (size_t i = 0; i < count; ++i)
-        {
+        for (size_t i = 0; i < count; ++i) {
             const uint8_t* s = src + i * 4;
             uint8_t* o = dst.pixels + i * 4;
             const bool swap = conversion != Conversion::OpaqueAlpha8888;
@@ -413,11 +494,9 @@ size_t ConvertImage(Conversion conversion, const uint8_t* src, const Image& dst)
         }
         return dst.slicePitch;
     }
-    case Conversion::OpaqueAlpha5551:
-    {
+    case Conversion::OpaqueAlpha5551: {
         const size_t count = dst.slicePitch / 2;
-        for (size_t i = 0; i < count; ++i)
-        {
+        for (size_t i = 0; i < count; ++i) {
             dst.pixels[i * 2] = src[i * 2];
             dst.pixels[i * 2 + 1] = static_cast<uint8_t>(src[i * 2 + 1] | 0x80);
         }
@@ -429,8 +508,8 @@ size_t ConvertImage(Conversion conversion, const uint8_t* src, const Image& dst)
 
 } // namespace
 
-HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags,
-                          TexMetadata* metadata, ScratchImage& image) noexcept
+HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags, TexMetadata* metadata,
+                          ScratchImage& image) noexcept
 {
     image.Release();
     if (!source || size == 0)
@@ -454,8 +533,7 @@ HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags,
     return S_OK;
 }
 
-HRESULT LoadFromDDSFile(const wchar_t* szFile, DDS_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image) noexcept
+HRESULT LoadFromDDSFile(const wchar_t* szFile, DDS_FLAGS flags, TexMetadata* metadata, ScratchImage& image) noexcept
 {
     image.Release();
     std::vector<uint8_t> bytes;

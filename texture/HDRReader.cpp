@@ -11,11 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace DirectX
-{
+namespace DirectX {
 
-namespace
-{
+namespace {
 
 using namespace std::string_view_literals;
 
@@ -38,8 +36,7 @@ bool ParseDimension(std::string_view text, size_t& value)
     if (text.empty() || text.size() > 9)
         return false;
     value = 0;
-    for (char c : text)
-    {
+    for (char c : text) {
         if (c < '0' || c > '9')
             return false;
         value = value * 10 + static_cast<size_t>(c - '0');
@@ -69,24 +66,20 @@ HRESULT ParseResolution(std::string_view line, size_t& width, size_t& height)
 // Decodes one scanline of `width` RGBE pixels into `out` (4 bytes per pixel).
 HRESULT ReadScanline(const uint8_t* data, size_t size, size_t& pos, size_t width, uint8_t* out)
 {
-    const bool newRle = width >= 8 && width <= 0x7fff && size - pos >= 4 && data[pos] == 2 &&
-                        data[pos + 1] == 2 && (data[pos + 2] & 0x80) == 0;
-    if (newRle)
-    {
+    const bool newRle = width >= 8 && width <= 0x7fff && size - pos >= 4 && data[pos] == 2 && data[pos + 1] == 2 &&
+                        (data[pos + 2] & 0x80) == 0;
+    if (newRle) {
         if ((static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3]) != width)
             return TextureErrors::InvalidData;
         pos += 4;
         // Each channel is stored separately as runs and literal spans.
-        for (size_t channel = 0; channel < 4; ++channel)
-        {
+        for (size_t channel = 0; channel < 4; ++channel) {
             size_t x = 0;
-            while (x < width)
-            {
+            while (x < width) {
                 if (pos >= size)
                     return TextureErrors::EndOfFile;
                 size_t count = data[pos++];
-                if (count > 128)
-                {
+                if (count > 128) {
                     count -= 128;
                     if (count > width - x)
                         return TextureErrors::InvalidData;
@@ -95,9 +88,7 @@ HRESULT ReadScanline(const uint8_t* data, size_t size, size_t& pos, size_t width
                     const uint8_t value = data[pos++];
                     for (size_t i = 0; i < count; ++i)
                         out[(x++) * 4 + channel] = value;
-                }
-                else
-                {
+                } else {
                     if (count == 0 || count > width - x)
                         return TextureErrors::InvalidData;
                     if (size - pos < count)
@@ -114,14 +105,12 @@ HRESULT ReadScanline(const uint8_t* data, size_t size, size_t& pos, size_t width
     // left by 8 bits for each directly preceding repeat marker.
     size_t x = 0;
     unsigned shift = 0;
-    while (x < width)
-    {
+    while (x < width) {
         if (size - pos < 4)
             return TextureErrors::EndOfFile;
         const uint8_t* p = data + pos;
         pos += 4;
-        if (p[0] == 1 && p[1] == 1 && p[2] == 1)
-        {
+        if (p[0] == 1 && p[1] == 1 && p[2] == 1) {
             if (x == 0 || shift > 16)
                 return TextureErrors::InvalidData;
             const size_t count = static_cast<size_t>(p[3]) << shift;
@@ -130,9 +119,7 @@ HRESULT ReadScanline(const uint8_t* data, size_t size, size_t& pos, size_t width
             for (size_t i = 0; i < count; ++i, ++x)
                 std::memcpy(out + x * 4, out + (x - 1) * 4, 4);
             shift += 8;
-        }
-        else
-        {
+        } else {
             std::memcpy(out + x * 4, p, 4);
             ++x;
             shift = 0;
@@ -150,8 +137,7 @@ HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata
         return E_INVALIDARG;
     const auto* data = static_cast<const uint8_t*>(source);
 
-    try
-    {
+    try {
         size_t pos = 0;
         std::string_view line;
         if (!ReadLine(data, size, pos, line))
@@ -162,16 +148,14 @@ HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata
             return TextureErrors::InvalidData;
 
         bool formatFound = false;
-        for (;;)
-        {
+        for (;;) {
             if (!ReadLine(data, size, pos, line))
                 return TextureErrors::EndOfFile;
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             if (line.empty())
                 break;
-            if (line.substr(0, 7) == "FORMAT="sv)
-            {
+            if (line.substr(0, 7) == "FORMAT="sv) {
                 std::string_view value = line.substr(7);
                 while (!value.empty() && value.back() == ' ')
                     value.remove_suffix(1);
@@ -201,16 +185,13 @@ HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata
             return hr;
         const Image& out = *image.GetImage(0, 0, 0);
 
-        for (size_t y = 0; y < height; ++y)
-        {
-            if (HRESULT hr = ReadScanline(data, size, pos, width, rgbe.data()); FAILED(hr))
-            {
+        for (size_t y = 0; y < height; ++y) {
+            if (HRESULT hr = ReadScanline(data, size, pos, width, rgbe.data()); FAILED(hr)) {
                 image.Release();
                 return hr;
             }
             auto* row = reinterpret_cast<float*>(out.pixels + y * out.rowPitch);
-            for (size_t x = 0; x < width; ++x)
-            {
+            for (size_t x = 0; x < width; ++x) {
                 const uint8_t* p = &rgbe[x * 4];
                 const float scale = p[3] == 0 ? 0.0f : std::ldexp(1.0f, static_cast<int>(p[3]) - (128 + 8));
                 row[x * 4 + 0] = p[0] * scale;
@@ -222,9 +203,7 @@ HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata
         if (metadata)
             *metadata = image.GetMetadata();
         return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         image.Release();
         return E_OUTOFMEMORY;
     }

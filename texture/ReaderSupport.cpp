@@ -7,8 +7,7 @@
 #include <new>
 #include <system_error>
 
-namespace DirectX::Detail
-{
+namespace DirectX::Detail {
 
 bool WideToUtf8(const wchar_t* wide, std::string& utf8)
 {
@@ -27,8 +26,7 @@ HRESULT ReadWholeFile(const wchar_t* szFile, std::vector<uint8_t>& bytes) noexce
     bytes.clear();
     if (!szFile || !*szFile)
         return E_INVALIDARG;
-    try
-    {
+    try {
         std::string path;
         if (!WideToUtf8(szFile, path))
             return E_INVALIDARG;
@@ -48,20 +46,15 @@ HRESULT ReadWholeFile(const wchar_t* szFile, std::vector<uint8_t>& bytes) noexce
             return E_ACCESSDENIED;
         bytes.resize(static_cast<size_t>(size));
         file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (static_cast<size_t>(file.gcount()) != bytes.size())
-        {
+        if (static_cast<size_t>(file.gcount()) != bytes.size()) {
             bytes.clear();
             return E_FAIL;
         }
         return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         bytes.clear();
         return E_OUTOFMEMORY;
-    }
-    catch (...)
-    {
+    } catch (...) {
         bytes.clear();
         return E_FAIL;
     }

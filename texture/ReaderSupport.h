@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace DirectX::Detail
-{
+namespace DirectX::Detail {
 
 // UTF-32 (wchar_t) to UTF-8. Returns false for code points that are not Unicode
 // scalar values.
@@ -27,8 +26,8 @@ inline uint16_t LoadU16(const uint8_t* p) noexcept
 
 inline uint32_t LoadU32(const uint8_t* p) noexcept
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // Largest width or height accepted from a file: the largest texture the

@@ -4,19 +4,16 @@
 #include <algorithm>
 #include <new>
 
-namespace DirectX
-{
+namespace DirectX {
 
-namespace
-{
+namespace {
 
 // Number of levels in a full mip chain for the largest of the dimensions.
 size_t FullMipChain(size_t width, size_t height, size_t depth) noexcept
 {
     size_t largest = std::max({width, height, depth});
     size_t levels = 1;
-    while (largest > 1)
-    {
+    while (largest > 1) {
         largest >>= 1;
         ++levels;
     }
@@ -38,11 +35,9 @@ bool CheckedMultiply(size_t a, size_t b, size_t& result) noexcept
 template <typename Visit>
 bool ForEachImage(const TexMetadata& m, Visit&& visit) noexcept
 {
-    if (m.dimension == TEX_DIMENSION_TEXTURE3D)
-    {
+    if (m.dimension == TEX_DIMENSION_TEXTURE3D) {
         size_t w = m.width, h = m.height, d = m.depth;
-        for (size_t mip = 0; mip < m.mipLevels; ++mip)
-        {
+        for (size_t mip = 0; mip < m.mipLevels; ++mip) {
             size_t rowPitch = 0, slicePitch = 0;
             if (FAILED(ComputePitch(m.format, w, h, rowPitch, slicePitch)))
                 return false;
@@ -55,11 +50,9 @@ bool ForEachImage(const TexMetadata& m, Visit&& visit) noexcept
         }
         return true;
     }
-    for (size_t item = 0; item < m.arraySize; ++item)
-    {
+    for (size_t item = 0; item < m.arraySize; ++item) {
         size_t w = m.width, h = m.height;
-        for (size_t mip = 0; mip < m.mipLevels; ++mip)
-        {
+        for (size_t mip = 0; mip < m.mipLevels; ++mip) {
             size_t rowPitch = 0, slicePitch = 0;
             if (FAILED(ComputePitch(m.format, w, h, rowPitch, slicePitch)))
                 return false;
@@ -79,21 +72,18 @@ size_t TexMetadata::ComputeIndex(size_t mip, size_t item, size_t slice) const no
     constexpr size_t invalid = static_cast<size_t>(-1);
     if (mip >= mipLevels)
         return invalid;
-    switch (dimension)
-    {
+    switch (dimension) {
     case TEX_DIMENSION_TEXTURE1D:
     case TEX_DIMENSION_TEXTURE2D:
         if (slice > 0 || item >= arraySize)
             return invalid;
         return item * mipLevels + mip;
-    case TEX_DIMENSION_TEXTURE3D:
-    {
+    case TEX_DIMENSION_TEXTURE3D: {
         if (item > 0)
             return invalid;
         size_t index = 0;
         size_t d = depth;
-        for (size_t level = 0; level < mip; ++level)
-        {
+        for (size_t level = 0; level < mip; ++level) {
             index += d;
             d = std::max<size_t>(1, d / 2);
         }
@@ -113,8 +103,7 @@ ScratchImage::ScratchImage(ScratchImage&& other) noexcept
 
 ScratchImage& ScratchImage::operator=(ScratchImage&& other) noexcept
 {
-    if (this != &other)
-    {
+    if (this != &other) {
         m_metadata = other.m_metadata;
         m_imageCount = other.m_imageCount;
         m_size = other.m_size;
@@ -143,8 +132,7 @@ HRESULT ScratchImage::Initialize(const TexMetadata& metadata, CP_FLAGS) noexcept
         return E_INVALIDARG;
     if (IsPlanar(m.format) || BitsPerPixel(m.format) == 0)
         return E_INVALIDARG;
-    switch (m.dimension)
-    {
+    switch (m.dimension) {
     case TEX_DIMENSION_TEXTURE1D:
         if (m.height != 1 || m.depth != 1 || m.IsCubemap())
             return E_INVALIDARG;
@@ -209,8 +197,8 @@ HRESULT ScratchImage::Initialize1D(DXGI_FORMAT fmt, size_t length, size_t arrayS
     return Initialize(m, flags);
 }
 
-HRESULT ScratchImage::Initialize2D(DXGI_FORMAT fmt, size_t width, size_t height, size_t arraySize,
-                                   size_t mipLevels, CP_FLAGS flags) noexcept
+HRESULT ScratchImage::Initialize2D(DXGI_FORMAT fmt, size_t width, size_t height, size_t arraySize, size_t mipLevels,
+                                   CP_FLAGS flags) noexcept
 {
     TexMetadata m;
     m.width = width;
@@ -223,8 +211,8 @@ HRESULT ScratchImage::Initialize2D(DXGI_FORMAT fmt, size_t width, size_t height,
     return Initialize(m, flags);
 }
 
-HRESULT ScratchImage::Initialize3D(DXGI_FORMAT fmt, size_t width, size_t height, size_t depth,
-                                   size_t mipLevels, CP_FLAGS flags) noexcept
+HRESULT ScratchImage::Initialize3D(DXGI_FORMAT fmt, size_t width, size_t height, size_t depth, size_t mipLevels,
+                                   CP_FLAGS flags) noexcept
 {
     TexMetadata m;
     m.width = width;
@@ -237,8 +225,8 @@ HRESULT ScratchImage::Initialize3D(DXGI_FORMAT fmt, size_t width, size_t height,
     return Initialize(m, flags);
 }
 
-HRESULT ScratchImage::InitializeCube(DXGI_FORMAT fmt, size_t width, size_t height, size_t nCubes,
-                                     size_t mipLevels, CP_FLAGS flags) noexcept
+HRESULT ScratchImage::InitializeCube(DXGI_FORMAT fmt, size_t width, size_t height, size_t nCubes, size_t mipLevels,
+                                     CP_FLAGS flags) noexcept
 {
     size_t arraySize = 0;
     if (nCubes == 0 || !CheckedMultiply(nCubes, 6, arraySize))

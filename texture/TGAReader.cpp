@@ -15,16 +15,13 @@
 #include <cstring>
 #include <vector>
 
-namespace DirectX
-{
+namespace DirectX {
 
-namespace
-{
+namespace {
 
 constexpr size_t HeaderSize = 18;
 
-enum ImageType : uint8_t
-{
+enum ImageType : uint8_t {
     ColorMapped = 1,
     TrueColor = 2,
     Grey = 3,
@@ -37,14 +34,13 @@ constexpr uint8_t DescriptorRightToLeft = 0x10;
 constexpr uint8_t DescriptorTopToBottom = 0x20;
 constexpr uint8_t DescriptorInterleave = 0xC0;
 
-struct Layout
-{
+struct Layout {
     size_t width = 0, height = 0;
-    size_t sourceBytes = 0;  // bytes per stored pixel (or index)
-    size_t outputBytes = 0;  // bytes per loaded pixel
+    size_t sourceBytes = 0; // bytes per stored pixel (or index)
+    size_t outputBytes = 0; // bytes per loaded pixel
     bool rle = false;
     bool rightToLeft = false, topToBottom = false;
-    bool swizzle = true;     // B,G,R(,A) -> R,G,B(,A)
+    bool swizzle = true;      // B,G,R(,A) -> R,G,B(,A)
     bool alphaStored = false; // the stored pixels carry an alpha channel
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     const uint8_t* palette = nullptr; // colour map, entries of paletteEntryBytes
@@ -55,8 +51,7 @@ struct Layout
 // colour-map index outside the map.
 bool StorePixel(const Layout& l, const uint8_t* s, uint8_t* o)
 {
-    if (l.palette)
-    {
+    if (l.palette) {
         const size_t index = s[0];
         if (index < l.paletteFirst || index - l.paletteFirst >= l.paletteLength)
             return false;
@@ -67,8 +62,7 @@ bool StorePixel(const Layout& l, const uint8_t* s, uint8_t* o)
         o[3] = l.paletteEntryBytes == 4 ? s[3] : 0xff;
         return true;
     }
-    switch (l.sourceBytes)
-    {
+    switch (l.sourceBytes) {
     case 1:
         o[0] = s[0];
         break;
@@ -112,8 +106,7 @@ HRESULT ParseHeader(const uint8_t* data, size_t size, TGA_FLAGS flags, Layout& l
     l.topToBottom = (descriptor & DescriptorTopToBottom) != 0;
     l.swizzle = (flags & TGA_FLAGS_BGR) == 0;
 
-    switch (imageType)
-    {
+    switch (imageType) {
     case Grey:
     case GreyRle:
         if (bitsPerPixel != 8)
@@ -123,8 +116,7 @@ HRESULT ParseHeader(const uint8_t* data, size_t size, TGA_FLAGS flags, Layout& l
         break;
     case TrueColor:
     case TrueColorRle:
-        switch (bitsPerPixel)
-        {
+        switch (bitsPerPixel) {
         case 15:
         case 16:
             l.format = DXGI_FORMAT_B5G5R5A1_UNORM;
@@ -158,14 +150,12 @@ HRESULT ParseHeader(const uint8_t* data, size_t size, TGA_FLAGS flags, Layout& l
     l.rle = imageType >= ColorMappedRle;
 
     pos = HeaderSize + idLength;
-    if (colorMapType == 1)
-    {
+    if (colorMapType == 1) {
         const size_t entryBytes = (mapEntryBits + 7u) / 8u;
         const size_t mapBytes = mapLength * entryBytes;
         if (pos > size || size - pos < mapBytes)
             return TextureErrors::EndOfFile;
-        if (imageType == ColorMapped || imageType == ColorMappedRle)
-        {
+        if (imageType == ColorMapped || imageType == ColorMappedRle) {
             l.palette = data + pos;
             l.paletteFirst = mapFirst;
             l.paletteLength = mapLength;
@@ -180,8 +170,8 @@ HRESULT ParseHeader(const uint8_t* data, size_t size, TGA_FLAGS flags, Layout& l
 
 } // namespace
 
-HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
-                          TexMetadata* metadata, ScratchImage& image) noexcept
+HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags, TexMetadata* metadata,
+                          ScratchImage& image) noexcept
 {
     image.Release();
     if (!source || size == 0)
@@ -217,12 +207,10 @@ HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
     };
 
     size_t index = 0;
-    while (index < pixelCount)
-    {
+    while (index < pixelCount) {
         size_t count = 1;
         bool repeat = false;
-        if (l.rle)
-        {
+        if (l.rle) {
             if (pos >= size)
                 return fail(TextureErrors::EndOfFile);
             const uint8_t packet = data[pos++];
@@ -235,8 +223,7 @@ HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
         const size_t storedBytes = (repeat ? 1 : count) * l.sourceBytes;
         if (size - pos < storedBytes)
             return fail(TextureErrors::EndOfFile);
-        for (size_t i = 0; i < count; ++i, ++index)
-        {
+        for (size_t i = 0; i < count; ++i, ++index) {
             const uint8_t* stored = data + pos + (repeat ? 0 : i * l.sourceBytes);
             if (!StorePixel(l, stored, destination(index)))
                 return fail(TextureErrors::InvalidData);
@@ -244,8 +231,7 @@ HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
         pos += storedBytes;
     }
 
-    if (l.alphaStored && !(flags & TGA_FLAGS_ALLOW_ALL_ZERO_ALPHA))
-    {
+    if (l.alphaStored && !(flags & TGA_FLAGS_ALLOW_ALL_ZERO_ALPHA)) {
         // Alpha is the top bit of a 16-bit pixel, the fourth byte of a 32-bit one.
         const size_t alphaByte = l.outputBytes - 1;
         const uint8_t alphaMask = l.outputBytes == 2 ? 0x80 : 0xff;
@@ -262,8 +248,7 @@ HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
     return S_OK;
 }
 
-HRESULT LoadFromTGAFile(const wchar_t* szFile, TGA_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image) noexcept
+HRESULT LoadFromTGAFile(const wchar_t* szFile, TGA_FLAGS flags, TexMetadata* metadata, ScratchImage& image) noexcept
 {
     image.Release();
     std::vector<uint8_t> bytes;

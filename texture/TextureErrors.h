@@ -4,8 +4,7 @@
 
 #include <windows.h>
 
-namespace DirectX::TextureErrors
-{
+namespace DirectX::TextureErrors {
 
 constexpr HRESULT FromWin32(unsigned long code) noexcept
 {
@@ -20,6 +19,6 @@ constexpr HRESULT FileTooLarge = FromWin32(223); // ERROR_FILE_TOO_LARGE
 // The content matches none of the decoders of the generic image reader.
 constexpr HRESULT UnknownImageFormat = static_cast<HRESULT>(0x88982F50u); // WINCODEC_ERR_COMPONENTNOTFOUND
 // A recognised image whose data cannot be decoded.
-constexpr HRESULT BadImage = static_cast<HRESULT>(0x88982F60u);           // WINCODEC_ERR_BADIMAGE
+constexpr HRESULT BadImage = static_cast<HRESULT>(0x88982F60u); // WINCODEC_ERR_BADIMAGE
 
 } // namespace DirectX::TextureErrors

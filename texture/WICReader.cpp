@@ -16,11 +16,9 @@
 #include <memory>
 #include <vector>
 
-namespace DirectX
-{
+namespace DirectX {
 
-namespace
-{
+namespace {
 
 bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t length)
 {
@@ -51,14 +49,11 @@ bool BmpPixelDataComplete(const uint8_t* data, size_t size)
     const uint32_t infoSize = LoadU32(data + 14);
     uint64_t width = 0, height = 0, bitsPerPixel = 0;
     uint32_t compression = 0;
-    if (infoSize == 12)
-    {
+    if (infoSize == 12) {
         width = LoadU16(data + 18);
         height = LoadU16(data + 20);
         bitsPerPixel = LoadU16(data + 24);
-    }
-    else
-    {
+    } else {
         if (size < 34)
             return false;
         // Negative heights mark top-down rows; widths should not be negative but are taken as sizes.
@@ -86,8 +81,7 @@ bool GifFirstImageComplete(const uint8_t* data, size_t size)
             pos += 3u << ((packed & 7) + 1);
     };
     auto skipSubBlocks = [&]() {
-        while (pos < size)
-        {
+        while (pos < size) {
             const uint8_t length = data[pos++];
             if (length == 0)
                 return true;
@@ -96,16 +90,14 @@ bool GifFirstImageComplete(const uint8_t* data, size_t size)
         return false;
     };
     skipColorTable(data[10]);
-    while (pos < size)
-    {
+    while (pos < size) {
         const uint8_t introducer = data[pos++];
         if (introducer == 0x21) // extension: label, then sub-blocks
         {
             ++pos;
             if (!skipSubBlocks())
                 return false;
-        }
-        else if (introducer == 0x2C) // image descriptor
+        } else if (introducer == 0x2C) // image descriptor
         {
             if (size - pos < 9)
                 return false;
@@ -114,9 +106,7 @@ bool GifFirstImageComplete(const uint8_t* data, size_t size)
             skipColorTable(packed);
             ++pos; // minimum LZW code size
             return skipSubBlocks();
-        }
-        else
-        {
+        } else {
             return false;
         }
     }
@@ -132,10 +122,8 @@ bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
     auto at = [&](size_t i) -> size_t { return i < size ? data[i] : 0; };
     auto isRestart = [](size_t marker) { return marker >= 0xD0 && marker <= 0xD7; };
     size_t pos = 2; // after the start-of-image marker
-    while (pos < size)
-    {
-        if (data[pos] != 0xFF)
-        {
+    while (pos < size) {
+        if (data[pos] != 0xFF) {
             ++pos; // stray byte; the decoder skips these while looking for a marker
             continue;
         }
@@ -147,12 +135,10 @@ bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
         if (marker == 0x00 || marker == 0x01 || isRestart(marker) || marker == 0xD8 || marker == 0xD9)
             continue; // markers without a length field
         const size_t length = at(pos) << 8 | at(pos + 1);
-        if (marker == 0xC4)
-        {
+        if (marker == 0xC4) {
             size_t q = pos + 2;
             long remaining = static_cast<long>(length) - 2;
-            while (remaining > 0)
-            {
+            while (remaining > 0) {
                 ++q; // table class and id
                 size_t codes = 0;
                 for (size_t i = 0; i < 16; ++i)
@@ -164,8 +150,7 @@ bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
             }
         }
         pos += length;
-        if (marker == 0xDA)
-        {
+        if (marker == 0xDA) {
             // Entropy-coded data runs to the next marker other than a stuffed 0xFF00 or a restart.
             while (pos < size && !(data[pos] == 0xFF && at(pos + 1) != 0 && !isRestart(at(pos + 1))))
                 ++pos;
@@ -188,8 +173,7 @@ bool StripEmptyPngDataChunks(const uint8_t* data, size_t size, std::vector<uint8
     auto isEmptyData = [&](size_t pos) { return chunkLength(pos) == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0; };
 
     bool found = false;
-    for (size_t pos = signatureSize; size - pos >= 12; pos += 12 + chunkLength(pos))
-    {
+    for (size_t pos = signatureSize; size - pos >= 12; pos += 12 + chunkLength(pos)) {
         if (isEmptyData(pos))
             found = true;
         if (chunkLength(pos) > size - pos - 12)
@@ -207,15 +191,14 @@ bool StripEmptyPngDataChunks(const uint8_t* data, size_t size, std::vector<uint8
     return true;
 }
 
-struct StbFree
-{
+struct StbFree {
     void operator()(void* p) const noexcept { stbi_image_free(p); }
 };
 
 } // namespace
 
-HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
-                          TexMetadata* metadata, ScratchImage& image, WICMetadataCallback) noexcept
+HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS, TexMetadata* metadata, ScratchImage& image,
+                          WICMetadataCallback) noexcept
 {
     image.Release();
     if (!source || size == 0)
@@ -225,22 +208,17 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
         return TextureErrors::UnknownImageFormat;
     if (size > static_cast<size_t>(INT_MAX))
         return TextureErrors::FileTooLarge;
-    if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) ||
-        (data[0] == 'G' && !GifFirstImageComplete(data, size)))
+    if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) || (data[0] == 'G' && !GifFirstImageComplete(data, size)))
         return TextureErrors::EndOfFile;
     if (data[0] == 0xff && !JpegHuffmanTablesSafe(data, size))
         return TextureErrors::BadImage;
     std::vector<uint8_t> stripped;
-    try
-    {
-        if (data[0] == 0x89 && StripEmptyPngDataChunks(data, size, stripped))
-        {
+    try {
+        if (data[0] == 0x89 && StripEmptyPngDataChunks(data, size, stripped)) {
             data = stripped.data();
             size = stripped.size();
         }
-    }
-    catch (const std::bad_alloc&)
-    {
+    } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
     const int length = static_cast<int>(size);
@@ -273,8 +251,8 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS,
     return S_OK;
 }
 
-HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image, WICMetadataCallback getMQR) noexcept
+HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags, TexMetadata* metadata, ScratchImage& image,
+                        WICMetadataCallback getMQR) noexcept
 {
     image.Release();
     std::vector<uint8_t> bytes;

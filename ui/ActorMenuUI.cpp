@@ -22,8 +22,7 @@ using namespace DirectX;
 // Dear ImGui's Win32 backend leaves this declaration to the code that forwards messages.
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-namespace
-{
+namespace {
 constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kRadiansPerDegree = XM_PI / 180.0f;
 // Below this inverse mass the particle counts as immovable (shown as the largest float).
@@ -63,8 +62,7 @@ void ActorMenuUI::OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>)
 {
     if (!CanDraw())
         return;
-    if (ImGui::Begin("Actor Menu"))
-    {
+    if (ImGui::Begin("Actor Menu")) {
         FogSection();
         ActorsSection();
     }
@@ -81,8 +79,7 @@ void ActorMenuUI::FogSection()
     const std::shared_ptr<HumanView> view = FirstHumanView();
     const std::shared_ptr<Scene> scene = view ? view->GetScene() : nullptr;
 
-    if (renderer)
-    {
+    if (renderer) {
         const std::array<float, 4> clear = renderer->GetBackgroundColor();
         std::copy(clear.begin(), clear.end(), backgroundColor);
     }
@@ -102,8 +99,7 @@ void ActorMenuUI::FogSection()
     fogColor[2] = color.z;
     fogColor[3] = color.w;
     edited |= ImGui::ColorEdit4("Fog Color", fogColor);
-    if (edited)
-    {
+    if (edited) {
         scene->SetFogColor(XMFLOAT4(fogColor[0], fogColor[1], fogColor[2], fogColor[3]));
         scene->SetFogStart(fogStart);
         scene->SetFogRange(fogRange);
@@ -117,8 +113,7 @@ void ActorMenuUI::ActorsSection()
     if (!ImGui::CollapsingHeader("Actors"))
         return;
     ImGui::TextUnformatted(actorName.c_str());
-    if (ImGui::InputInt("ActID", &actId, 1, 100))
-    {
+    if (ImGui::InputInt("ActID", &actId, 1, 100)) {
         // The editors of the new selection appear from the next frame.
         Select();
         return;
@@ -148,8 +143,7 @@ void ActorMenuUI::SelectActor(int32_t id)
 void ActorMenuUI::Select()
 {
     const std::shared_ptr<Actor> actor = LiveActor(actId);
-    if (!actor)
-    {
+    if (!actor) {
         // The other sections keep what they showed.
         hasTransform = false;
         XMStoreFloat4x4(&world, XMMatrixIdentity());
@@ -168,8 +162,7 @@ void ActorMenuUI::SelectTransform(const Actor& actor)
 {
     const std::shared_ptr<TransformComponent> transform = actor.GetComponent<TransformComponent>().lock();
     hasTransform = transform != nullptr;
-    if (!transform)
-    {
+    if (!transform) {
         XMStoreFloat4x4(&world, XMMatrixIdentity());
         scale = XMFLOAT3(1.0f, 1.0f, 1.0f);
         yawPitchRoll = XMFLOAT3(0.0f, 0.0f, 0.0f);
@@ -191,8 +184,7 @@ void ActorMenuUI::SelectParticle(const Actor& actor)
 {
     const std::shared_ptr<ParticleComponent> particle = actor.GetComponent<ParticleComponent>().lock();
     hasParticle = particle != nullptr;
-    if (!particle)
-    {
+    if (!particle) {
         damping = radius = mass = 1.0f;
         return;
     }
@@ -206,8 +198,7 @@ void ActorMenuUI::SelectCamera(const Actor& actor)
 {
     const std::shared_ptr<CameraComponent> camera = actor.GetComponent<CameraComponent>().lock();
     hasCamera = camera != nullptr;
-    if (!camera)
-    {
+    if (!camera) {
         fov = nearPlane = farPlane = 1.0f;
         return;
     }
@@ -223,8 +214,7 @@ void ActorMenuUI::SelectLight(const Actor& actor)
     LightProps props; // type 0, strength 1
     if (light)
         props = light->GetLightProps();
-    else
-    {
+    else {
         props.attenuation = XMFLOAT3(1.0f, 1.0f, 1.0f);
         props.range = props.spot = 1.0f;
     }
@@ -246,8 +236,7 @@ void ActorMenuUI::SelectShadow(const Actor& actor)
 {
     const std::shared_ptr<ShadowCameraNode> shadow = ShadowNodeOf(&actor);
     hasShadow = shadow != nullptr;
-    if (!shadow)
-    {
+    if (!shadow) {
         shadowMapWidth = shadowMapHeight = depthBias = 1;
         depthBiasClamp = 0.1f;
         return;
@@ -291,26 +280,22 @@ void ActorMenuUI::TransformEditors(const Actor* actor)
 
     const std::shared_ptr<TransformComponent> transform =
         actor ? actor->GetComponent<TransformComponent>().lock() : nullptr;
-    if (ImGui::SliderFloat3("Sc", &scale.x, 0.0f, 3.0f) && transform)
-    {
+    if (ImGui::SliderFloat3("Sc", &scale.x, 0.0f, 3.0f) && transform) {
         XMVECTOR s, r, t;
         XMMatrixDecompose(&s, &r, &t, XMLoadFloat4x4(&transform->GetWorld()));
         ComposeLiveWorld(*transform, XMLoadFloat3(&scale), r, t);
         hasTransform = true;
     }
-    if (ImGui::SliderFloat3("YPR", &yawPitchRoll.x, -180.0f, 180.0f) && transform)
-    {
+    if (ImGui::SliderFloat3("YPR", &yawPitchRoll.x, -180.0f, 180.0f) && transform) {
         XMVECTOR s, r, t;
         XMMatrixDecompose(&s, &r, &t, XMLoadFloat4x4(&transform->GetWorld()));
         // First value yaw, second pitch, third roll.
-        const XMVECTOR turned =
-            XMQuaternionRotationRollPitchYaw(yawPitchRoll.y * kRadiansPerDegree, yawPitchRoll.x * kRadiansPerDegree,
-                                             yawPitchRoll.z * kRadiansPerDegree);
+        const XMVECTOR turned = XMQuaternionRotationRollPitchYaw(
+            yawPitchRoll.y * kRadiansPerDegree, yawPitchRoll.x * kRadiansPerDegree, yawPitchRoll.z * kRadiansPerDegree);
         ComposeLiveWorld(*transform, s, turned, t);
         hasTransform = true;
     }
-    if (ImGui::SliderFloat3("Tr", &translation.x, -8.0f, 8.0f) && transform)
-    {
+    if (ImGui::SliderFloat3("Tr", &translation.x, -8.0f, 8.0f) && transform) {
         XMFLOAT4X4& live = transform->GetWorldForWriting();
         live.m[3][0] = translation.x;
         live.m[3][1] = translation.y;
@@ -326,18 +311,15 @@ void ActorMenuUI::ParticleEditors(const Actor* actor)
     const std::shared_ptr<ParticleComponent> component =
         actor ? actor->GetComponent<ParticleComponent>().lock() : nullptr;
     Particle* particle = component ? &component->GetParticle() : nullptr;
-    if (ImGui::SliderFloat("Damping", &damping, 0.0f, 1.0f, "%.3f") && particle)
-    {
+    if (ImGui::SliderFloat("Damping", &damping, 0.0f, 1.0f, "%.3f") && particle) {
         particle->damping = damping;
         hasParticle = true;
     }
-    if (ImGui::SliderFloat("Radius", &radius, 0.0f, 1.0f, "%.3f") && particle)
-    {
+    if (ImGui::SliderFloat("Radius", &radius, 0.0f, 1.0f, "%.3f") && particle) {
         particle->radius = radius;
         hasParticle = true;
     }
-    if (ImGui::SliderFloat("Mass", &mass, 0.0f, 1000.0f, "%.3f") && particle)
-    {
+    if (ImGui::SliderFloat("Mass", &mass, 0.0f, 1000.0f, "%.3f") && particle) {
         // A mass of 0 stands for an immovable particle: inverse mass 0, never infinity.
         particle->inverseMass = mass > 0.0f ? 1.0f / mass : 0.0f;
         hasParticle = true;
@@ -347,18 +329,15 @@ void ActorMenuUI::ParticleEditors(const Actor* actor)
 void ActorMenuUI::CameraEditors(const Actor* actor)
 {
     const std::shared_ptr<CameraComponent> camera = actor ? actor->GetComponent<CameraComponent>().lock() : nullptr;
-    if (ImGui::SliderFloat("Fov", &fov, 30.0f, 120.0f, "%.3f") && camera)
-    {
+    if (ImGui::SliderFloat("Fov", &fov, 30.0f, 120.0f, "%.3f") && camera) {
         camera->SetFov(fov * kRadiansPerDegree);
         hasCamera = true;
     }
-    if (ImGui::SliderFloat("Near", &nearPlane, 0.1f, 1.0f, "%.3f") && camera)
-    {
+    if (ImGui::SliderFloat("Near", &nearPlane, 0.1f, 1.0f, "%.3f") && camera) {
         camera->SetNear(nearPlane);
         hasCamera = true;
     }
-    if (ImGui::SliderFloat("Far", &farPlane, 10.0f, 1000.0f, "%.3f") && camera)
-    {
+    if (ImGui::SliderFloat("Far", &farPlane, 10.0f, 1000.0f, "%.3f") && camera) {
         camera->SetFar(farPlane);
         hasCamera = true;
     }
@@ -373,31 +352,26 @@ void ActorMenuUI::LightEditors(const Actor* actor)
     // The light's properties are written into its node directly.
     const std::shared_ptr<LightNode> light = LightNodeOf(actor);
     LightProps* props = light ? &light->GetLightProps() : nullptr;
-    if (ImGui::ColorEdit4("Strength", strength) && props)
-    {
+    if (ImGui::ColorEdit4("Strength", strength) && props) {
         props->strength = XMFLOAT3(strength[0], strength[1], strength[2]);
         hasLight = true;
     }
     bool attenuationEdited = ImGui::SliderFloat("Constant Attenuation", &attenuation[0], 0.1f, 1.0f, "%.3f");
     attenuationEdited |= ImGui::SliderFloat("Linear Attenuation", &attenuation[1], 0.1f, 1.0f, "%.3f");
     attenuationEdited |= ImGui::SliderFloat("Quadratic Attenuation", &attenuation[2], 0.1f, 1.0f, "%.3f");
-    if (attenuationEdited && props)
-    {
+    if (attenuationEdited && props) {
         props->attenuation = XMFLOAT3(attenuation[0], attenuation[1], attenuation[2]);
         hasLight = true;
     }
-    if (ImGui::SliderFloat("Range", &range, 0.1f, 10.0f, "%.3f") && props)
-    {
+    if (ImGui::SliderFloat("Range", &range, 0.1f, 10.0f, "%.3f") && props) {
         props->range = range;
         hasLight = true;
     }
-    if (ImGui::SliderFloat("Spot", &spot, 0.1f, 10.0f, "%.3f") && props)
-    {
+    if (ImGui::SliderFloat("Spot", &spot, 0.1f, 10.0f, "%.3f") && props) {
         props->spot = spot;
         hasLight = true;
     }
-    if (ImGui::ColorEdit3("Ambient", ambient) && props)
-    {
+    if (ImGui::ColorEdit3("Ambient", ambient) && props) {
         props->ambient = XMFLOAT3(ambient[0], ambient[1], ambient[2]);
         hasLight = true;
     }
@@ -409,28 +383,23 @@ void ActorMenuUI::ShadowEditors(const Actor* actor)
     ShadowProps* props = shadow ? &shadow->GetShadowProps() : nullptr;
     // The scene pass sizes its shadow copy from the shadow map it copies, so a new size here
     // never makes the two disagree.
-    if (ImGui::SliderInt("Shadow map width", &shadowMapWidth, 1, 4096, "%d") && props)
-    {
+    if (ImGui::SliderInt("Shadow map width", &shadowMapWidth, 1, 4096, "%d") && props) {
         props->width = shadowMapWidth;
         hasShadow = true;
     }
-    if (ImGui::SliderInt("Shadow map height", &shadowMapHeight, 1, 4096, "%d") && props)
-    {
+    if (ImGui::SliderInt("Shadow map height", &shadowMapHeight, 1, 4096, "%d") && props) {
         props->height = shadowMapHeight;
         hasShadow = true;
     }
-    if (ImGui::SliderInt("Depth bias", &depthBias, 10000, 1000000, "%d") && props)
-    {
+    if (ImGui::SliderInt("Depth bias", &depthBias, 10000, 1000000, "%d") && props) {
         props->depthBias = depthBias;
         hasShadow = true;
     }
-    if (ImGui::SliderFloat("Depth bias clamp", &depthBiasClamp, 0.01f, 1.0f, "%.3f") && props)
-    {
+    if (ImGui::SliderFloat("Depth bias clamp", &depthBiasClamp, 0.01f, 1.0f, "%.3f") && props) {
         props->depthBiasClamp = depthBiasClamp;
         hasShadow = true;
     }
-    if (ImGui::SliderFloat("Slope scaled depth bias", &slopeScaledDepthBias, 0.1f, 2.0f, "%.3f") && props)
-    {
+    if (ImGui::SliderFloat("Slope scaled depth bias", &slopeScaledDepthBias, 0.1f, 2.0f, "%.3f") && props) {
         props->slopeScaledDepthBias = slopeScaledDepthBias;
         hasShadow = true;
     }

@@ -14,8 +14,7 @@ class Actor;
 class LightNode;
 class ShadowCameraNode;
 
-class ActorMenuUI : public BaseUI
-{
+class ActorMenuUI : public BaseUI {
 public:
     using BaseUI::BaseUI;
 

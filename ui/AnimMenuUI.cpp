@@ -19,8 +19,7 @@ const std::wstring AnimMenuUI::kPlayMusicCommand = L"play data/sound/349_604_2.8
 // The media control seek stops the music and rewinds it to the beginning.
 const std::wstring AnimMenuUI::kRewindMusicCommand = L"seek data/sound/349_604_2.8.0.3.mp3 to start";
 
-namespace
-{
+namespace {
 constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 
@@ -39,8 +38,7 @@ void KeyTimeSlider(const char* label, float& time, float totalTimeSec)
 
 void TranslationKeys(std::vector<TranslationKey>& keys, float totalTimeSec)
 {
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
+    for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         KeyTimeSlider("T Time Point", keys[i].time, totalTimeSec);
         const std::string label = "Trc " + std::to_string(i);
@@ -60,14 +58,12 @@ XMFLOAT3 AnglesOf(const XMFLOAT4& q)
 
 void RotationKeys(std::vector<RotationKey>& keys, float totalTimeSec)
 {
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
+    for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         KeyTimeSlider("R Time Point", keys[i].time, totalTimeSec);
         XMFLOAT3 angles = AnglesOf(keys[i].value);
         const std::string label = "YPRc " + std::to_string(i);
-        if (ImGui::SliderFloat3(label.c_str(), &angles.x, -180.0f, 180.0f, "%.3f"))
-        {
+        if (ImGui::SliderFloat3(label.c_str(), &angles.x, -180.0f, 180.0f, "%.3f")) {
             // First value pitch, second yaw, third roll.
             XMStoreFloat4(&keys[i].value,
                           XMQuaternionRotationRollPitchYaw(angles.x * kRadiansPerDegree, angles.y * kRadiansPerDegree,
@@ -79,8 +75,7 @@ void RotationKeys(std::vector<RotationKey>& keys, float totalTimeSec)
 
 void ScaleKeys(std::vector<ScaleKey>& keys, float totalTimeSec)
 {
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
+    for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         KeyTimeSlider("S Time Point", keys[i].time, totalTimeSec);
         const std::string label = "Scc " + std::to_string(i);
@@ -96,18 +91,15 @@ void TrackChannels(const Actor& actor, ActorTrack& track, float totalTimeSec)
         return;
     // Tracks of different actors may share names: their entries are kept apart by the actor.
     ImGui::PushID(&track);
-    if (ImGui::TreeNode("Translation channels"))
-    {
+    if (ImGui::TreeNode("Translation channels")) {
         TranslationKeys(track.translations, totalTimeSec);
         ImGui::TreePop();
     }
-    if (ImGui::TreeNode("Rotation channels"))
-    {
+    if (ImGui::TreeNode("Rotation channels")) {
         RotationKeys(track.rotations, totalTimeSec);
         ImGui::TreePop();
     }
-    if (ImGui::TreeNode("Scale channels"))
-    {
+    if (ImGui::TreeNode("Scale channels")) {
         ScaleKeys(track.scales, totalTimeSec);
         ImGui::TreePop();
     }
@@ -122,25 +114,21 @@ void AnimMenuUI::OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>)
     const auto logic = std::dynamic_pointer_cast<BaseEngineLogic>(Engine::Get()->GetLogic());
     const std::shared_ptr<ActorAnimationPlayer> player = logic ? logic->GetAnimationPlayer() : nullptr;
 
-    if (ImGui::Begin("Player Menu") && player)
-    {
+    if (ImGui::Begin("Player Menu") && player) {
         float seconds = player->GetTime();
         if (ImGui::SliderFloat("Time", &seconds, 0.0f, player->GetTotalTimeSec(), "%.4f"))
             player->SetTime(seconds);
-        if (ImGui::Button("Play"))
-        {
+        if (ImGui::Button("Play")) {
             player->SetPaused(false);
             SendMusicCommand(kPlayMusicCommand);
         }
         ImGui::SameLine();
-        if (ImGui::Button("Stop"))
-        {
+        if (ImGui::Button("Stop")) {
             // The clock keeps its time: Play resumes the animation where it stopped.
             player->SetPaused(true);
             SendMusicCommand(kRewindMusicCommand);
         }
-        for (auto& [actor, track] : player->GetTracks())
-        {
+        for (auto& [actor, track] : player->GetTracks()) {
             if (actor)
                 TrackChannels(*actor, track, player->GetTotalTimeSec());
         }

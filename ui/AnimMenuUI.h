@@ -6,8 +6,7 @@
 
 #include <string>
 
-class AnimMenuUI : public BaseUI
-{
+class AnimMenuUI : public BaseUI {
 public:
     using BaseUI::BaseUI;
 

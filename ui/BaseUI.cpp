@@ -9,8 +9,7 @@
 
 BaseUI::BaseUI(std::shared_ptr<ProcessManager> viewProcessManager)
     : processManager(std::move(viewProcessManager))
-{
-}
+{}
 
 bool BaseUI::CanDraw() const
 {
@@ -20,8 +19,7 @@ bool BaseUI::CanDraw() const
 
 std::shared_ptr<HumanView> BaseUI::FirstHumanView()
 {
-    for (const std::shared_ptr<IEngineView>& view : Engine::Get()->GetViews())
-    {
+    for (const std::shared_ptr<IEngineView>& view : Engine::Get()->GetViews()) {
         if (view && view->GetType() == kHumanViewType)
             return std::dynamic_pointer_cast<HumanView>(view);
     }

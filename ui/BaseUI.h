@@ -9,8 +9,7 @@
 class ProcessManager;
 class HumanView;
 
-class BaseUI : public IScreenElement
-{
+class BaseUI : public IScreenElement {
 public:
     explicit BaseUI(std::shared_ptr<ProcessManager> processManager);
 

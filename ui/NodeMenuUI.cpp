@@ -21,8 +21,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 constexpr ImGuiInputTextFlags kReadOnly = ImGuiInputTextFlags_ReadOnly;
 
 // --- Read-only fields --------------------------------------------------------------------------
@@ -72,8 +71,7 @@ void MatrixTree(const char* name, const XMFLOAT4X4& matrix, const char* const ro
         return;
     for (int row = 0; row < 4; ++row)
         Float4Field(rowLabels[row], matrix.m[row], "%.4f");
-    if (decomposedLabels)
-    {
+    if (decomposedLabels) {
         // A matrix that does not decompose (a zero scale) shows unit scale and no rotation.
         XMVECTOR s = XMVectorSplatOne(), r = XMQuaternionIdentity(), t = XMVectorZero();
         XMMatrixDecompose(&s, &r, &t, XMLoadFloat4x4(&matrix));
@@ -111,8 +109,7 @@ void PropsTree(const SceneNode& node)
 {
     if (!ImGui::TreeNode("Props"))
         return;
-    if (ImGui::TreeNode("Matrix"))
-    {
+    if (ImGui::TreeNode("Matrix")) {
         static const char* const toParentRows[4] = {"TR1", "TR2", "TR3", "TR4"};
         static const char* const toParentParts[3] = {"TSc", "TRq", "TTr"};
         static const char* const fromParentRows[4] = {"FR1", "FR2", "FR3", "FR4"};
@@ -125,14 +122,12 @@ void PropsTree(const SceneNode& node)
         MatrixTree("FromRoot", node.GetFromRoot(), fromRootRows, nullptr);
         ImGui::TreePop();
     }
-    if (ImGui::TreeNode("ID"))
-    {
+    if (ImGui::TreeNode("ID")) {
         IntField("Generation", node.GetGeneration());
         IntField("Group", node.GetGroup());
         ImGui::TreePop();
     }
-    if (ImGui::TreeNode("Bounding"))
-    {
+    if (ImGui::TreeNode("Bounding")) {
         BoxTree("AABB", node.GetAABB());
         SphereTree("Sphere", node.GetSphere());
         BoxTree("AABBCumulative", node.GetAABBCumulative());
@@ -146,12 +141,15 @@ void PropsTree(const SceneNode& node)
 
 const char* LightTypeName(int32_t type)
 {
-    switch (type)
-    {
-    case LightType_Directional: return "Directional";
-    case LightType_Point: return "Point";
-    case LightType_Spot: return "Spot";
-    default: return "Unknown";
+    switch (type) {
+    case LightType_Directional:
+        return "Directional";
+    case LightType_Point:
+        return "Point";
+    case LightType_Spot:
+        return "Spot";
+    default:
+        return "Unknown";
     }
 }
 
@@ -220,8 +218,7 @@ void MaterialTree(const Material& material)
     FloatField("BumpIntensity", props.BumpIntensity);
     IntField("TextureFlags", static_cast<int32_t>(props.TextureFlags));
     // The map keeps its slots in ascending order.
-    for (const auto& [slot, texture] : material.GetTextures())
-    {
+    for (const auto& [slot, texture] : material.GetTextures()) {
         if (!ImGui::TreeNode(NodeMenuUI::SlotName(static_cast<int32_t>(slot))))
             continue;
         // A slot can hold an empty texture (its file was not found): nothing to describe.
@@ -257,8 +254,7 @@ void MeshTree(const MeshNode& meshNode)
         return;
     ImGui::LabelText("IsInstanced", "%s", meshNode.IsInstanced() ? "Instanced" : "Sequenced");
     size_t index = 0;
-    for (const std::shared_ptr<Mesh>& mesh : meshNode.GetMeshes())
-    {
+    for (const std::shared_ptr<Mesh>& mesh : meshNode.GetMeshes()) {
         if (mesh)
             MeshEntry(*mesh, index);
         ++index;
@@ -290,8 +286,7 @@ void NodeMenuUI::ShowNode(const std::shared_ptr<SceneNode>& node)
         ShadowTree(*shadow);
     if (const auto* meshNode = dynamic_cast<const MeshNode*>(node.get()))
         MeshTree(*meshNode);
-    if (ImGui::TreeNode("Childs"))
-    {
+    if (ImGui::TreeNode("Childs")) {
         for (const std::shared_ptr<SceneNode>& child : node->GetChildren())
             ShowNode(child);
         ImGui::TreePop();
@@ -319,8 +314,8 @@ std::string NodeMenuUI::NodeLabel(const SceneNode& node)
 
 const char* NodeMenuUI::SlotName(int32_t slot)
 {
-    static const char* const names[] = {"Ambient",   "Emissive", "Diffuse",      "Specular",  "SpecularPower", "Normal",
-                                        "Bump",      "Opacity",  "Displacement", "Metalness", "Shadow"};
+    static const char* const names[] = {"Ambient", "Emissive", "Diffuse",      "Specular",  "SpecularPower", "Normal",
+                                        "Bump",    "Opacity",  "Displacement", "Metalness", "Shadow"};
     if (slot < 0 || slot >= static_cast<int32_t>(std::size(names)))
         return "Unknown";
     return names[slot];
@@ -339,13 +334,17 @@ const char* NodeMenuUI::FormatName(DXGI_FORMAT format)
 
 const char* NodeMenuUI::DimensionName(D3D12_RESOURCE_DIMENSION dimension)
 {
-    switch (dimension)
-    {
-    case D3D12_RESOURCE_DIMENSION_BUFFER: return "buffer";
-    case D3D12_RESOURCE_DIMENSION_TEXTURE1D: return "texture1D";
-    case D3D12_RESOURCE_DIMENSION_TEXTURE2D: return "texture2D";
-    case D3D12_RESOURCE_DIMENSION_TEXTURE3D: return "texture3D";
-    default: return "unknown";
+    switch (dimension) {
+    case D3D12_RESOURCE_DIMENSION_BUFFER:
+        return "buffer";
+    case D3D12_RESOURCE_DIMENSION_TEXTURE1D:
+        return "texture1D";
+    case D3D12_RESOURCE_DIMENSION_TEXTURE2D:
+        return "texture2D";
+    case D3D12_RESOURCE_DIMENSION_TEXTURE3D:
+        return "texture3D";
+    default:
+        return "unknown";
     }
 }
 

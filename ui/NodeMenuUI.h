@@ -12,8 +12,7 @@
 class SceneNode;
 class Texture;
 
-class NodeMenuUI : public BaseUI
-{
+class NodeMenuUI : public BaseUI {
 public:
     using BaseUI::BaseUI;
 

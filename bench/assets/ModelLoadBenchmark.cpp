@@ -62,20 +62,37 @@ void CountedFree(void* pointer)
 
 } // namespace
 
-void* operator new(size_t size) { return CountedAllocate(size); }
-void* operator new[](size_t size) { return CountedAllocate(size); }
-void operator delete(void* pointer) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
-void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
-void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+void* operator new(size_t size)
+{
+    return CountedAllocate(size);
+}
+void* operator new[](size_t size)
+{
+    return CountedAllocate(size);
+}
+void operator delete(void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete(void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
+void operator delete[](void* pointer, size_t) noexcept
+{
+    CountedFree(pointer);
+}
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // The model set
 
-struct BenchModel
-{
+struct BenchModel {
     std::string path;
     bool skinned = false;
 };
@@ -105,7 +122,8 @@ std::string WriteGridObj(int n)
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             const int a = y * (n + 1) + x + 1, b = a + 1, c = a + n + 2, d = a + n + 1;
-            obj << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << c << '/' << c << ' ' << d << '/' << d << '\n';
+            obj << "f " << a << '/' << a << ' ' << b << '/' << b << ' ' << c << '/' << c << ' ' << d << '/' << d
+                << '\n';
         }
     }
     ModelFixtures::WriteText("models/grid/grid.obj", obj.str());
@@ -209,8 +227,14 @@ void Run(benchmark::State& state, bool cold)
     state.counters["peak_heap_MB"] = static_cast<double>(peakAbove) / (1024.0 * 1024.0);
 }
 
-void BM_ModelLoadCold(benchmark::State& state) { Run(state, true); }
-void BM_ModelLoadWarm(benchmark::State& state) { Run(state, false); }
+void BM_ModelLoadCold(benchmark::State& state)
+{
+    Run(state, true);
+}
+void BM_ModelLoadWarm(benchmark::State& state)
+{
+    Run(state, false);
+}
 BENCHMARK(BM_ModelLoadCold)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ModelLoadWarm)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -17,13 +17,16 @@ namespace {
 
 // Views created and destroyed as a frame does: allocate n small ranges, free
 // them all, release at the frame's end.
-void BM_DescriptorFreeListFrame(benchmark::State& state) {
+void BM_DescriptorFreeListFrame(benchmark::State& state)
+{
     const auto ranges = static_cast<uint32_t>(state.range(0));
     DescriptorFreeList list(4096);
     std::vector<uint32_t> offsets(ranges);
     for (auto _ : state) {
-        for (uint32_t i = 0; i < ranges; ++i) offsets[i] = *list.Allocate(1 + i % 4);
-        for (uint32_t i = 0; i < ranges; ++i) list.Free(offsets[i], 1 + i % 4);
+        for (uint32_t i = 0; i < ranges; ++i)
+            offsets[i] = *list.Allocate(1 + i % 4);
+        for (uint32_t i = 0; i < ranges; ++i)
+            list.Free(offsets[i], 1 + i % 4);
         list.ReleaseStale();
     }
     state.SetItemsProcessed(state.iterations() * ranges);
@@ -32,7 +35,8 @@ BENCHMARK(BM_DescriptorFreeListFrame)->Arg(64)->Arg(512);
 
 // n resources, each moved through three states in one list, then resolved and
 // committed as at submission.
-void BM_StateTrackerList(benchmark::State& state) {
+void BM_StateTrackerList(benchmark::State& state)
+{
     const auto resources = static_cast<size_t>(state.range(0));
     std::vector<char> addresses(resources);
     for (size_t i = 0; i < resources; ++i)
@@ -61,7 +65,8 @@ void BM_StateTrackerList(benchmark::State& state) {
 }
 BENCHMARK(BM_StateTrackerList)->Arg(16)->Arg(256);
 
-std::shared_ptr<Device>& BenchDevice() {
+std::shared_ptr<Device>& BenchDevice()
+{
     static std::shared_ptr<Device> device = [] {
         ComPtr<IDXGIFactory6> factory;
         CreateDXGIFactory2(0, IID_PPV_ARGS(&factory));
@@ -73,11 +78,13 @@ std::shared_ptr<Device>& BenchDevice() {
 }
 
 // Dynamic constants of a frame: n 256-byte-aligned allocations, then Reset.
-void BM_UploadBufferFrame(benchmark::State& state) {
+void BM_UploadBufferFrame(benchmark::State& state)
+{
     const auto allocations = static_cast<size_t>(state.range(0));
     UploadBuffer upload(BenchDevice()->GetD3D12Device().Get());
     for (auto _ : state) {
-        for (size_t i = 0; i < allocations; ++i) benchmark::DoNotOptimize(upload.Allocate(192, 256));
+        for (size_t i = 0; i < allocations; ++i)
+            benchmark::DoNotOptimize(upload.Allocate(192, 256));
         upload.Reset();
     }
     state.SetItemsProcessed(state.iterations() * allocations);
@@ -86,7 +93,8 @@ BENCHMARK(BM_UploadBufferFrame)->Arg(100)->Arg(10000);
 
 // Take a list, submit it empty, wait until it is recycled: the fixed cost of
 // one submission on the queue's worker thread.
-void BM_SubmitAndRecycle(benchmark::State& state) {
+void BM_SubmitAndRecycle(benchmark::State& state)
+{
     auto& queue = BenchDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     for (auto _ : state) {
         queue.ExecuteCommandList(queue.GetCommandList());
@@ -97,7 +105,8 @@ BENCHMARK(BM_SubmitAndRecycle)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -80,12 +80,13 @@ void FrustumContainsBox(benchmark::State& state)
     }
     size_t visible = 0;
     for (auto _ : state) {
-        for (const BoundingBox& box : boxes) visible += frustum.Contains(box) != DISJOINT;
+        for (const BoundingBox& box : boxes)
+            visible += frustum.Contains(box) != DISJOINT;
         benchmark::DoNotOptimize(visible);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(boxes.size()));
-    state.counters["ns_per_box"] =
-        benchmark::Counter(double(boxes.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_box"] = benchmark::Counter(
+        double(boxes.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(FrustumContainsBox);
 

@@ -25,16 +25,19 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-std::shared_ptr<WindowSurface> MakeWindow() {
+std::shared_ptr<WindowSurface> MakeWindow()
+{
     ApplicationOptions options;
     options.width = 800;
     options.height = 600;
     auto window = CreateWindowSurface(MakeMainWindowConfig(HINSTANCE{}, options));
-    if (window) ShowWindow(window->GetHandle(), SW_SHOW);
+    if (window)
+        ShowWindow(window->GetHandle(), SW_SHOW);
     return window;
 }
 
-void BM_EngineEmptyFrame(benchmark::State& state) {
+void BM_EngineEmptyFrame(benchmark::State& state)
+{
     EventManager eventManager{"Render loop benchmark", true};
     const auto window = MakeWindow();
     auto renderer = std::make_shared<D3DRenderer12>();
@@ -54,7 +57,8 @@ void BM_EngineEmptyFrame(benchmark::State& state) {
 }
 
 // The same frame with nothing but the runtime: one allocator per back buffer.
-void BM_PlainClearAndPresent(benchmark::State& state) {
+void BM_PlainClearAndPresent(benchmark::State& state)
+{
     constexpr UINT buffers = 3;
     const auto window = MakeWindow();
     ComPtr<IDXGIFactory6> factory;
@@ -82,21 +86,29 @@ void BM_PlainClearAndPresent(benchmark::State& state) {
     uint64_t fenceValue = 0;
     std::array<uint64_t, buffers> frameFences{};
     const auto waitFor = [&](uint64_t value) {
-        if (fence->GetCompletedValue() >= value) return;
+        if (fence->GetCompletedValue() >= value)
+            return;
         fence->SetEventOnCompletion(value, event);
         WaitForSingleObject(event, INFINITE);
     };
 
     RECT client{};
     GetClientRect(window->GetHandle(), &client);
-    DXGI_SWAP_CHAIN_DESC1 desc{static_cast<UINT>(client.right), static_cast<UINT>(client.bottom),
-                               DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, buffers,
-                               DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED,
+    DXGI_SWAP_CHAIN_DESC1 desc{static_cast<UINT>(client.right),
+                               static_cast<UINT>(client.bottom),
+                               DXGI_FORMAT_R8G8B8A8_UNORM,
+                               FALSE,
+                               {1, 0},
+                               DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                               buffers,
+                               DXGI_SCALING_STRETCH,
+                               DXGI_SWAP_EFFECT_FLIP_DISCARD,
+                               DXGI_ALPHA_MODE_UNSPECIFIED,
                                DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT};
     ComPtr<IDXGISwapChain1> swapChain1;
     ComPtr<IDXGISwapChain3> swapChain;
-    if (FAILED(factory->CreateSwapChainForHwnd(queue.Get(), window->GetHandle(), &desc, nullptr, nullptr,
-                                               &swapChain1)) ||
+    if (FAILED(
+            factory->CreateSwapChainForHwnd(queue.Get(), window->GetHandle(), &desc, nullptr, nullptr, &swapChain1)) ||
         FAILED(swapChain1.As(&swapChain))) {
         state.SkipWithError("no swap chain");
         CloseHandle(event);

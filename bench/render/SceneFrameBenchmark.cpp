@@ -26,11 +26,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration duration) {
+double Milliseconds(Clock::duration duration)
+{
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void BM_DemoSceneFrame(benchmark::State& state) {
+void BM_DemoSceneFrame(benchmark::State& state)
+{
     std::filesystem::current_path(ENGINE_RUN_DIR);
     EventManager eventManager{"Scene frame benchmark", true};
     auto engine = std::make_shared<Engine>();
@@ -51,8 +53,8 @@ void BM_DemoSceneFrame(benchmark::State& state) {
     int64_t previous = 0;
     const auto tick = [&] {
         // Clock time drives the animations as in the program, wrapped before the run's end.
-        const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() %
-                            30'000'000'000;
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() % 30'000'000'000;
         eventManager.TriggerEvent(std::make_shared<EvtData_Update_Tick>(std::max<int64_t>(now - previous, 0), now));
         previous = now;
     };

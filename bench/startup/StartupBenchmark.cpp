@@ -30,14 +30,12 @@
 
 extern char** environ;
 
-namespace
-{
+namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
 // The stages in the order the engine goes through them.
-enum class Stage
-{
+enum class Stage {
     ProcessStart,    // process start to the engine's first call (loader, static objects)
     WindowAndDevice, // Engine::Initialize: window, adapter, device, swap chain, renderer, logic, music
     FirstTick,       // first update: human view, world file, actors, models, textures and mips
@@ -66,8 +64,7 @@ double ProcessAgeMilliseconds()
     // Field 22 (start time in clock ticks) follows the command name in parentheses.
     const char* cursor = std::strrchr(buffer, ')');
     unsigned long long startTicks = 0;
-    for (int field = 3; cursor && field <= 22; ++field)
-    {
+    for (int field = 3; cursor && field <= 22; ++field) {
         cursor = std::strchr(cursor + 1, ' ');
         if (cursor && field == 22)
             startTicks = std::strtoull(cursor + 1, nullptr, 10);
@@ -130,8 +127,7 @@ bool RunChild(std::array<double, static_cast<size_t>(Stage::Count)>& times)
     std::FILE* output = fdopen(pipeEnds[0], "r");
     size_t stage = 0;
     double value = 0.0;
-    while (output && std::fscanf(output, "%zu %lf", &stage, &value) == 2)
-    {
+    while (output && std::fscanf(output, "%zu %lf", &stage, &value) == 2) {
         if (stage < times.size())
             times[stage] = value;
     }
@@ -145,8 +141,7 @@ bool RunChild(std::array<double, static_cast<size_t>(Stage::Count)>& times)
 
 void RemoveModelCaches()
 {
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(ENGINE_RUN_DIR))
-    {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(ENGINE_RUN_DIR)) {
         if (entry.is_regular_file() && entry.path().extension() == ".assbin")
             fs::remove(entry.path());
     }
@@ -162,15 +157,13 @@ int main(int argc, char** argv)
     RemoveModelCaches();
     const bool coldRan = RunChild(cold);
     const bool warmRan = RunChild(warm);
-    if (!coldRan || !warmRan)
-    {
+    if (!coldRan || !warmRan) {
         std::fprintf(stderr, "a start-up failed (is DISPLAY set, is the run directory built?)\n");
         return 1;
     }
     std::printf("%-26s %10s %10s\n", "start-up stage (ms)", "cold", "warm");
     double coldTotal = 0.0, warmTotal = 0.0;
-    for (size_t stage = 0; stage < cold.size(); ++stage)
-    {
+    for (size_t stage = 0; stage < cold.size(); ++stage) {
         std::printf("%-26s %10.1f %10.1f\n", kStageNames[stage], cold[stage], warm[stage]);
         coldTotal += cold[stage];
         warmTotal += warm[stage];

@@ -41,8 +41,8 @@ struct PlaneSide {
 inline PlaneSide BoxPlaneSide(FXMVECTOR center, FXMVECTOR extents, FXMVECTOR plane) noexcept
 {
     const float dist = plane[0] * center[0] + plane[1] * center[1] + plane[2] * center[2] + plane[3];
-    const float radius = extents[0] * std::fabs(plane[0]) + extents[1] * std::fabs(plane[1]) +
-                         extents[2] * std::fabs(plane[2]);
+    const float radius =
+        extents[0] * std::fabs(plane[0]) + extents[1] * std::fabs(plane[1]) + extents[2] * std::fabs(plane[2]);
     return {dist > radius, dist < -radius};
 }
 inline PlaneSide OrientedBoxPlaneSide(FXMVECTOR center, FXMVECTOR extents, CXMMATRIX axes, FXMVECTOR plane) noexcept
@@ -57,7 +57,8 @@ inline ContainmentType Combine(const PlaneSide* sides, size_t count) noexcept
 {
     bool allInside = true;
     for (size_t i = 0; i < count; ++i) {
-        if (sides[i].outside) return DISJOINT;
+        if (sides[i].outside)
+            return DISJOINT;
         allInside = allInside && sides[i].inside;
     }
     return allInside ? CONTAINS : INTERSECTS;
@@ -93,7 +94,10 @@ inline void InvertDouble(const double a[4][4], double out[4][4]) noexcept
 inline constexpr float BoxCornerOffsets[8][3] = {
     {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
 };
-inline XMVECTOR LoadPoint(const XMFLOAT3& p) noexcept { return XMVECTOR{p.x, p.y, p.z, 1.0f}; }
+inline XMVECTOR LoadPoint(const XMFLOAT3& p) noexcept
+{
+    return XMVECTOR{p.x, p.y, p.z, 1.0f};
+}
 } // namespace Internal
 
 // ---------------------------------------------------------------------------
@@ -103,19 +107,26 @@ struct BoundingSphere {
     XMFLOAT3 Center;
     float Radius;
 
-    BoundingSphere() noexcept : Center(0, 0, 0), Radius(1.0f) {}
-    constexpr BoundingSphere(const XMFLOAT3& center, float radius) noexcept : Center(center), Radius(radius) {}
+    BoundingSphere() noexcept
+        : Center(0, 0, 0)
+        , Radius(1.0f)
+    {}
+    constexpr BoundingSphere(const XMFLOAT3& center, float radius) noexcept
+        : Center(center)
+        , Radius(radius)
+    {}
 
     // Centre transformed as a point; radius scaled by the largest axis scale.
     void XM_CALLCONV Transform(BoundingSphere& Out, FXMMATRIX M) const noexcept
     {
         const XMVECTOR center = XMVector3Transform(XMLoadFloat3(&Center), M);
-        const float scaleSq = XMMax(XMVector3LengthSq(M.r[0])[0],
-                                    XMMax(XMVector3LengthSq(M.r[1])[0], XMVector3LengthSq(M.r[2])[0]));
+        const float scaleSq =
+            XMMax(XMVector3LengthSq(M.r[0])[0], XMMax(XMVector3LengthSq(M.r[1])[0], XMVector3LengthSq(M.r[2])[0]));
         XMStoreFloat3(&Out.Center, center);
         Out.Radius = Radius * std::sqrt(scaleSq);
     }
-    void XM_CALLCONV Transform(BoundingSphere& Out, float Scale, FXMVECTOR Rotation, FXMVECTOR Translation) const noexcept
+    void XM_CALLCONV Transform(BoundingSphere& Out, float Scale, FXMVECTOR Rotation,
+                               FXMVECTOR Translation) const noexcept
     {
         const XMVECTOR center = XMVector3Rotate(XMLoadFloat3(&Center) * Scale, Rotation) + Translation;
         XMStoreFloat3(&Out.Center, center);
@@ -130,7 +141,8 @@ struct BoundingSphere {
     ContainmentType Contains(const BoundingSphere& sh) const noexcept
     {
         const float dist = XMVector3Length(XMLoadFloat3(&sh.Center) - XMLoadFloat3(&Center))[0];
-        if (Radius + sh.Radius < dist) return DISJOINT;
+        if (Radius + sh.Radius < dist)
+            return DISJOINT;
         return (Radius - sh.Radius >= dist) ? CONTAINS : INTERSECTS;
     }
     ContainmentType Contains(const BoundingBox& box) const noexcept;
@@ -145,8 +157,10 @@ struct BoundingSphere {
     PlaneIntersectionType XM_CALLCONV Intersects(FXMVECTOR Plane) const noexcept
     {
         const float dist = XMPlaneDotCoord(Plane, XMLoadFloat3(&Center))[0];
-        if (dist > Radius) return FRONT;
-        if (dist < -Radius) return BACK;
+        if (dist > Radius)
+            return FRONT;
+        if (dist < -Radius)
+            return BACK;
         return INTERSECTING;
     }
     // Ray from Origin along the unit Direction; Dist receives the distance to
@@ -175,7 +189,8 @@ struct BoundingSphere {
         bool allInside = true;
         for (const XMVECTOR& plane : planes) {
             const float dist = XMPlaneDotCoord(plane, center)[0];
-            if (dist > Radius) return DISJOINT;
+            if (dist > Radius)
+                return DISJOINT;
             allInside = allInside && dist < -Radius;
         }
         return allInside ? CONTAINS : INTERSECTS;
@@ -220,12 +235,15 @@ struct BoundingSphere {
             return;
         }
         XMVECTOR minP[3], maxP[3];
-        for (int axis = 0; axis < 3; ++axis) minP[axis] = maxP[axis] = point(0);
+        for (int axis = 0; axis < 3; ++axis)
+            minP[axis] = maxP[axis] = point(0);
         for (size_t i = 1; i < Count; ++i) {
             const XMVECTOR p = point(i);
             for (int axis = 0; axis < 3; ++axis) {
-                if (p[axis] < minP[axis][axis]) minP[axis] = p;
-                if (p[axis] > maxP[axis][axis]) maxP[axis] = p;
+                if (p[axis] < minP[axis][axis])
+                    minP[axis] = p;
+                if (p[axis] > maxP[axis][axis])
+                    maxP[axis] = p;
             }
         }
         int widest = 0;
@@ -263,8 +281,14 @@ struct BoundingBox {
     XMFLOAT3 Center;
     XMFLOAT3 Extents;
 
-    BoundingBox() noexcept : Center(0, 0, 0), Extents(1.0f, 1.0f, 1.0f) {}
-    constexpr BoundingBox(const XMFLOAT3& center, const XMFLOAT3& extents) noexcept : Center(center), Extents(extents) {}
+    BoundingBox() noexcept
+        : Center(0, 0, 0)
+        , Extents(1.0f, 1.0f, 1.0f)
+    {}
+    constexpr BoundingBox(const XMFLOAT3& center, const XMFLOAT3& extents) noexcept
+        : Center(center)
+        , Extents(extents)
+    {}
 
     // The axis-aligned box of the eight corners transformed as points (w = 1,
     // no divide).
@@ -319,7 +343,8 @@ struct BoundingBox {
     }
     ContainmentType Contains(const BoundingSphere& sh) const noexcept
     {
-        if (!Intersects(sh)) return DISJOINT;
+        if (!Intersects(sh))
+            return DISJOINT;
         const XMVECTOR center = XMLoadFloat3(&sh.Center);
         const XMVECTOR radius = XMVectorReplicate(sh.Radius);
         const XMVECTOR boxCenter = XMLoadFloat3(&Center), boxExtents = XMLoadFloat3(&Extents);
@@ -333,7 +358,8 @@ struct BoundingBox {
         const XMVECTOR maxA = XMLoadFloat3(&Center) + XMLoadFloat3(&Extents);
         const XMVECTOR minB = XMLoadFloat3(&box.Center) - XMLoadFloat3(&box.Extents);
         const XMVECTOR maxB = XMLoadFloat3(&box.Center) + XMLoadFloat3(&box.Extents);
-        if (!(XMVector3LessOrEqual(minA, maxB) && XMVector3LessOrEqual(minB, maxA))) return DISJOINT;
+        if (!(XMVector3LessOrEqual(minA, maxB) && XMVector3LessOrEqual(minB, maxA)))
+            return DISJOINT;
         return (XMVector3LessOrEqual(minA, minB) && XMVector3LessOrEqual(maxB, maxA)) ? CONTAINS : INTERSECTS;
     }
 
@@ -368,7 +394,8 @@ struct BoundingBox {
             }
             const float inv = 1.0f / Direction[axis];
             float t1 = (lo - Origin[axis]) * inv, t2 = (hi - Origin[axis]) * inv;
-            if (t1 > t2) std::swap(t1, t2);
+            if (t1 > t2)
+                std::swap(t1, t2);
             tMin = XMMax(tMin, t1);
             tMax = XMMin(tMax, t2);
             if (tMin > tMax) {
@@ -433,16 +460,21 @@ struct BoundingBox {
 
 inline ContainmentType BoundingSphere::Contains(const BoundingBox& box) const noexcept
 {
-    if (!box.Intersects(*this)) return DISJOINT;
+    if (!box.Intersects(*this))
+        return DISJOINT;
     // Contained when every corner is inside the sphere.
     XMFLOAT3 corners[BoundingBox::CORNER_COUNT];
     box.GetCorners(corners);
     const XMVECTOR center = XMLoadFloat3(&Center);
     for (const XMFLOAT3& corner : corners)
-        if (XMVector3LengthSq(XMLoadFloat3(&corner) - center)[0] > Radius * Radius) return INTERSECTS;
+        if (XMVector3LengthSq(XMLoadFloat3(&corner) - center)[0] > Radius * Radius)
+            return INTERSECTS;
     return CONTAINS;
 }
-inline bool BoundingSphere::Intersects(const BoundingBox& box) const noexcept { return box.Intersects(*this); }
+inline bool BoundingSphere::Intersects(const BoundingBox& box) const noexcept
+{
+    return box.Intersects(*this);
+}
 inline void BoundingSphere::CreateFromBoundingBox(BoundingSphere& Out, const BoundingBox& box) noexcept
 {
     Out.Center = box.Center;
@@ -459,11 +491,16 @@ struct BoundingOrientedBox {
     XMFLOAT3 Extents;
     XMFLOAT4 Orientation; // unit quaternion from box space to world space
 
-    BoundingOrientedBox() noexcept : Center(0, 0, 0), Extents(1.0f, 1.0f, 1.0f), Orientation(0, 0, 0, 1.0f) {}
+    BoundingOrientedBox() noexcept
+        : Center(0, 0, 0)
+        , Extents(1.0f, 1.0f, 1.0f)
+        , Orientation(0, 0, 0, 1.0f)
+    {}
     constexpr BoundingOrientedBox(const XMFLOAT3& center, const XMFLOAT3& extents, const XMFLOAT4& orientation) noexcept
-        : Center(center), Extents(extents), Orientation(orientation)
-    {
-    }
+        : Center(center)
+        , Extents(extents)
+        , Orientation(orientation)
+    {}
 
     // Extents scaled by the lengths of M's axes, orientation turned by M's
     // rotation, centre transformed as a point.
@@ -476,7 +513,8 @@ struct BoundingOrientedBox {
         XMStoreFloat3(&Out.Center, XMVector3Transform(XMLoadFloat3(&Center), M));
         XMStoreFloat3(&Out.Extents, XMLoadFloat3(&Extents) * XMVECTOR{sx, sy, sz, 0});
     }
-    void XM_CALLCONV Transform(BoundingOrientedBox& Out, float Scale, FXMVECTOR Rotation, FXMVECTOR Translation) const noexcept
+    void XM_CALLCONV Transform(BoundingOrientedBox& Out, float Scale, FXMVECTOR Rotation,
+                               FXMVECTOR Translation) const noexcept
     {
         XMStoreFloat4(&Out.Orientation, XMQuaternionMultiply(XMLoadFloat4(&Orientation), Rotation));
         XMStoreFloat3(&Out.Center, XMVector3Rotate(XMLoadFloat3(&Center) * Scale, Rotation) + Translation);
@@ -544,16 +582,26 @@ struct BoundingFrustum {
     float Far;            // distance of the far plane along local +Z
 
     BoundingFrustum() noexcept
-        : Origin(0, 0, 0), Orientation(0, 0, 0, 1.0f), RightSlope(1.0f), LeftSlope(-1.0f), TopSlope(1.0f),
-          BottomSlope(-1.0f), Near(0.0f), Far(1.0f)
-    {
-    }
+        : Origin(0, 0, 0)
+        , Orientation(0, 0, 0, 1.0f)
+        , RightSlope(1.0f)
+        , LeftSlope(-1.0f)
+        , TopSlope(1.0f)
+        , BottomSlope(-1.0f)
+        , Near(0.0f)
+        , Far(1.0f)
+    {}
     constexpr BoundingFrustum(const XMFLOAT3& origin, const XMFLOAT4& orientation, float rightSlope, float leftSlope,
                               float topSlope, float bottomSlope, float nearPlane, float farPlane) noexcept
-        : Origin(origin), Orientation(orientation), RightSlope(rightSlope), LeftSlope(leftSlope), TopSlope(topSlope),
-          BottomSlope(bottomSlope), Near(nearPlane), Far(farPlane)
-    {
-    }
+        : Origin(origin)
+        , Orientation(orientation)
+        , RightSlope(rightSlope)
+        , LeftSlope(leftSlope)
+        , TopSlope(topSlope)
+        , BottomSlope(bottomSlope)
+        , Near(nearPlane)
+        , Far(farPlane)
+    {}
     explicit BoundingFrustum(CXMMATRIX Projection, bool rhcoords = false) noexcept
     {
         CreateFromMatrix(*this, Projection, rhcoords);
@@ -563,8 +611,8 @@ struct BoundingFrustum {
     // and far scaled by M's largest axis scale; slopes unchanged.
     void XM_CALLCONV Transform(BoundingFrustum& Out, FXMMATRIX M) const noexcept
     {
-        const float scaleSq = XMMax(XMVector3LengthSq(M.r[0])[0],
-                                    XMMax(XMVector3LengthSq(M.r[1])[0], XMVector3LengthSq(M.r[2])[0]));
+        const float scaleSq =
+            XMMax(XMVector3LengthSq(M.r[0])[0], XMMax(XMVector3LengthSq(M.r[1])[0], XMVector3LengthSq(M.r[2])[0]));
         const float scale = std::sqrt(scaleSq);
         const XMMATRIX rotation(XMVector3Normalize(M.r[0]), XMVector3Normalize(M.r[1]), XMVector3Normalize(M.r[2]),
                                 g_XMIdentityR3.v);
@@ -576,7 +624,8 @@ struct BoundingFrustum {
         Out.Near = Near * scale;
         Out.Far = Far * scale;
     }
-    void XM_CALLCONV Transform(BoundingFrustum& Out, float Scale, FXMVECTOR Rotation, FXMVECTOR Translation) const noexcept
+    void XM_CALLCONV Transform(BoundingFrustum& Out, float Scale, FXMVECTOR Rotation,
+                               FXMVECTOR Translation) const noexcept
     {
         const XMVECTOR origin = XMVector3Rotate(XMLoadFloat3(&Origin) * Scale, Rotation) + Translation;
         const XMVECTOR q = XMQuaternionMultiply(XMLoadFloat4(&Orientation), Rotation);
@@ -610,12 +659,18 @@ struct BoundingFrustum {
     {
         XMVECTOR planes[6];
         WorldPlanes(planes);
-        if (NearPlane) *NearPlane = planes[0];
-        if (FarPlane) *FarPlane = planes[1];
-        if (RightPlane) *RightPlane = planes[2];
-        if (LeftPlane) *LeftPlane = planes[3];
-        if (TopPlane) *TopPlane = planes[4];
-        if (BottomPlane) *BottomPlane = planes[5];
+        if (NearPlane)
+            *NearPlane = planes[0];
+        if (FarPlane)
+            *FarPlane = planes[1];
+        if (RightPlane)
+            *RightPlane = planes[2];
+        if (LeftPlane)
+            *LeftPlane = planes[3];
+        if (TopPlane)
+            *TopPlane = planes[4];
+        if (BottomPlane)
+            *BottomPlane = planes[5];
     }
 
     ContainmentType XM_CALLCONV Contains(FXMVECTOR Point) const noexcept
@@ -623,7 +678,8 @@ struct BoundingFrustum {
         XMVECTOR planes[6];
         WorldPlanes(planes);
         for (const XMVECTOR& plane : planes)
-            if (XMPlaneDotCoord(plane, Point)[0] > 0.0f) return DISJOINT;
+            if (XMPlaneDotCoord(plane, Point)[0] > 0.0f)
+                return DISJOINT;
         return CONTAINS;
     }
     ContainmentType Contains(const BoundingSphere& sh) const noexcept
@@ -643,7 +699,8 @@ struct BoundingFrustum {
         bool allInside = true;
         for (const XMVECTOR& plane : planes) {
             const Internal::PlaneSide side = Internal::BoxPlaneSide(center, extents, plane);
-            if (side.outside) return DISJOINT;
+            if (side.outside)
+                return DISJOINT;
             allInside = allInside && side.inside;
         }
         return allInside ? CONTAINS : INTERSECTS;
@@ -672,7 +729,8 @@ struct BoundingFrustum {
         // digits of the far distance.
         double m[4][4], inv[4][4];
         for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col) m[row][col] = Projection.r[row][col];
+            for (int col = 0; col < 4; ++col)
+                m[row][col] = Projection.r[row][col];
         Internal::InvertDouble(m, inv);
         auto unproject = [&inv](double x, double y, double z, double w, double out[4]) {
             for (int col = 0; col < 4; ++col)

@@ -62,21 +62,47 @@ constexpr uint32_t XM_SWIZZLE_W = 3;
 // ---------------------------------------------------------------------------
 // Scalar helpers
 // ---------------------------------------------------------------------------
-constexpr float XMConvertToRadians(float degrees) noexcept { return degrees * (XM_PI / 180.0f); }
-constexpr float XMConvertToDegrees(float radians) noexcept { return radians * (180.0f / XM_PI); }
+constexpr float XMConvertToRadians(float degrees) noexcept
+{
+    return degrees * (XM_PI / 180.0f);
+}
+constexpr float XMConvertToDegrees(float radians) noexcept
+{
+    return radians * (180.0f / XM_PI);
+}
 
-template <class T> constexpr T XMMin(T a, T b) noexcept { return (a < b) ? a : b; }
-template <class T> constexpr T XMMax(T a, T b) noexcept { return (a > b) ? a : b; }
+template <class T>
+constexpr T XMMin(T a, T b) noexcept
+{
+    return (a < b) ? a : b;
+}
+template <class T>
+constexpr T XMMax(T a, T b) noexcept
+{
+    return (a > b) ? a : b;
+}
 
-inline float XMScalarSin(float value) noexcept { return std::sin(value); }
-inline float XMScalarCos(float value) noexcept { return std::cos(value); }
+inline float XMScalarSin(float value) noexcept
+{
+    return std::sin(value);
+}
+inline float XMScalarCos(float value) noexcept
+{
+    return std::cos(value);
+}
 inline void XMScalarSinCos(float* pSin, float* pCos, float value) noexcept
 {
     *pSin = std::sin(value);
     *pCos = std::cos(value);
 }
-inline float XMScalarASin(float value) noexcept { return std::asin(value); }
-inline float XMScalarACos(float value) noexcept { return std::acos(value); }
+inline float XMScalarASin(float value) noexcept
+{
+    return std::asin(value);
+}
+inline float XMScalarACos(float value) noexcept
+{
+    return std::acos(value);
+}
 
 // Wraps an angle into [-pi, pi].
 inline float XMScalarModAngle(float angle) noexcept
@@ -108,9 +134,18 @@ using HXMVECTOR = const XMVECTOR;
 using CXMVECTOR = const XMVECTOR&;
 
 namespace Internal {
-inline XMVECTOR AsFloat(XMVECTORI_ bits) noexcept { return std::bit_cast<XMVECTOR>(bits); }
-inline XMVECTORI_ AsInt(XMVECTOR v) noexcept { return std::bit_cast<XMVECTORI_>(v); }
-inline XMVECTOR Splat(float s) noexcept { return XMVECTOR{s, s, s, s}; }
+inline XMVECTOR AsFloat(XMVECTORI_ bits) noexcept
+{
+    return std::bit_cast<XMVECTOR>(bits);
+}
+inline XMVECTORI_ AsInt(XMVECTOR v) noexcept
+{
+    return std::bit_cast<XMVECTORI_>(v);
+}
+inline XMVECTOR Splat(float s) noexcept
+{
+    return XMVECTOR{s, s, s, s};
+}
 } // namespace Internal
 
 // Vector constants written as four floats, four 32-bit integers or 16 bytes.
@@ -149,19 +184,40 @@ struct XMVECTORU32 {
 
 // Arithmetic between registers and constants (the built-in vector operators
 // do not look through the conversion operator).
-#define XM_CONSTANT_OPERATORS_(op)                                                                   \
-    inline XMVECTOR operator op(FXMVECTOR a, const XMVECTORF32& b) noexcept { return a op b.v; } \
-    inline XMVECTOR operator op(const XMVECTORF32& a, FXMVECTOR b) noexcept { return a.v op b; } \
-    inline XMVECTOR operator op(const XMVECTORF32& a, const XMVECTORF32& b) noexcept { return a.v op b.v; }
+#define XM_CONSTANT_OPERATORS_(op)                                                                                     \
+    inline XMVECTOR operator op(FXMVECTOR a, const XMVECTORF32& b) noexcept                                            \
+    {                                                                                                                  \
+        return a op b.v;                                                                                               \
+    }                                                                                                                  \
+    inline XMVECTOR operator op(const XMVECTORF32& a, FXMVECTOR b) noexcept                                            \
+    {                                                                                                                  \
+        return a.v op b;                                                                                               \
+    }                                                                                                                  \
+    inline XMVECTOR operator op(const XMVECTORF32& a, const XMVECTORF32& b) noexcept                                   \
+    {                                                                                                                  \
+        return a.v op b.v;                                                                                             \
+    }
 XM_CONSTANT_OPERATORS_(+)
 XM_CONSTANT_OPERATORS_(-)
 XM_CONSTANT_OPERATORS_(*)
 XM_CONSTANT_OPERATORS_(/)
 #undef XM_CONSTANT_OPERATORS_
-inline XMVECTOR& operator+=(XMVECTOR& a, const XMVECTORF32& b) noexcept { return a += b.v; }
-inline XMVECTOR& operator-=(XMVECTOR& a, const XMVECTORF32& b) noexcept { return a -= b.v; }
-inline XMVECTOR& operator*=(XMVECTOR& a, const XMVECTORF32& b) noexcept { return a *= b.v; }
-inline XMVECTOR& operator/=(XMVECTOR& a, const XMVECTORF32& b) noexcept { return a /= b.v; }
+inline XMVECTOR& operator+=(XMVECTOR& a, const XMVECTORF32& b) noexcept
+{
+    return a += b.v;
+}
+inline XMVECTOR& operator-=(XMVECTOR& a, const XMVECTORF32& b) noexcept
+{
+    return a -= b.v;
+}
+inline XMVECTOR& operator*=(XMVECTOR& a, const XMVECTORF32& b) noexcept
+{
+    return a *= b.v;
+}
+inline XMVECTOR& operator/=(XMVECTOR& a, const XMVECTORF32& b) noexcept
+{
+    return a /= b.v;
+}
 
 struct XMMATRIX;
 using FXMMATRIX = const XMMATRIX;
@@ -188,22 +244,18 @@ struct alignas(16) XMMATRIX {
     XMMATRIX& operator=(const XMMATRIX&) = default;
     constexpr XMMATRIX(FXMVECTOR R0, FXMVECTOR R1, FXMVECTOR R2, CXMVECTOR R3) noexcept
         : r{R0, R1, R2, R3}
-    {
-    }
-    XMMATRIX(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
-             float m20, float m21, float m22, float m23, float m30, float m31, float m32,
-             float m33) noexcept
+    {}
+    XMMATRIX(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13, float m20,
+             float m21, float m22, float m23, float m30, float m31, float m32, float m33)
+    noexcept
         : r{XMVECTOR{m00, m01, m02, m03}, XMVECTOR{m10, m11, m12, m13}, XMVECTOR{m20, m21, m22, m23},
             XMVECTOR{m30, m31, m32, m33}}
-    {
-    }
+    {}
     explicit XMMATRIX(const float* pArray) noexcept
-        : r{XMVECTOR{pArray[0], pArray[1], pArray[2], pArray[3]},
-            XMVECTOR{pArray[4], pArray[5], pArray[6], pArray[7]},
+        : r{XMVECTOR{pArray[0], pArray[1], pArray[2], pArray[3]}, XMVECTOR{pArray[4], pArray[5], pArray[6], pArray[7]},
             XMVECTOR{pArray[8], pArray[9], pArray[10], pArray[11]},
             XMVECTOR{pArray[12], pArray[13], pArray[14], pArray[15]}}
-    {
-    }
+    {}
 
     float operator()(size_t row, size_t column) const noexcept { return m[row][column]; }
     float& operator()(size_t row, size_t column) noexcept { return m[row][column]; }
@@ -213,12 +265,14 @@ struct alignas(16) XMMATRIX {
 
     XMMATRIX& operator+=(FXMMATRIX M) noexcept
     {
-        for (int i = 0; i < 4; ++i) r[i] += M.r[i];
+        for (int i = 0; i < 4; ++i)
+            r[i] += M.r[i];
         return *this;
     }
     XMMATRIX& operator-=(FXMMATRIX M) noexcept
     {
-        for (int i = 0; i < 4; ++i) r[i] -= M.r[i];
+        for (int i = 0; i < 4; ++i)
+            r[i] -= M.r[i];
         return *this;
     }
     XMMATRIX& operator*=(FXMMATRIX M) noexcept
@@ -228,12 +282,14 @@ struct alignas(16) XMMATRIX {
     }
     XMMATRIX& operator*=(float s) noexcept
     {
-        for (int i = 0; i < 4; ++i) r[i] *= s;
+        for (int i = 0; i < 4; ++i)
+            r[i] *= s;
         return *this;
     }
     XMMATRIX& operator/=(float s) noexcept
     {
-        for (int i = 0; i < 4; ++i) r[i] /= s;
+        for (int i = 0; i < 4; ++i)
+            r[i] /= s;
         return *this;
     }
 
@@ -255,8 +311,14 @@ struct XMFLOAT2 {
     float y = 0.0f;
 
     XMFLOAT2() = default;
-    constexpr XMFLOAT2(float _x, float _y) noexcept : x(_x), y(_y) {}
-    explicit XMFLOAT2(const float* pArray) noexcept : x(pArray[0]), y(pArray[1]) {}
+    constexpr XMFLOAT2(float _x, float _y) noexcept
+        : x(_x)
+        , y(_y)
+    {}
+    explicit XMFLOAT2(const float* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+    {}
 };
 struct alignas(16) XMFLOAT2A : public XMFLOAT2 {
     using XMFLOAT2::XMFLOAT2;
@@ -268,8 +330,14 @@ struct XMINT2 {
     int32_t y = 0;
 
     XMINT2() = default;
-    constexpr XMINT2(int32_t _x, int32_t _y) noexcept : x(_x), y(_y) {}
-    explicit XMINT2(const int32_t* pArray) noexcept : x(pArray[0]), y(pArray[1]) {}
+    constexpr XMINT2(int32_t _x, int32_t _y) noexcept
+        : x(_x)
+        , y(_y)
+    {}
+    explicit XMINT2(const int32_t* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+    {}
 };
 
 struct XMUINT2 {
@@ -277,8 +345,14 @@ struct XMUINT2 {
     uint32_t y = 0;
 
     XMUINT2() = default;
-    constexpr XMUINT2(uint32_t _x, uint32_t _y) noexcept : x(_x), y(_y) {}
-    explicit XMUINT2(const uint32_t* pArray) noexcept : x(pArray[0]), y(pArray[1]) {}
+    constexpr XMUINT2(uint32_t _x, uint32_t _y) noexcept
+        : x(_x)
+        , y(_y)
+    {}
+    explicit XMUINT2(const uint32_t* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+    {}
 };
 
 struct XMFLOAT3 {
@@ -287,8 +361,16 @@ struct XMFLOAT3 {
     float z = 0.0f;
 
     XMFLOAT3() = default;
-    constexpr XMFLOAT3(float _x, float _y, float _z) noexcept : x(_x), y(_y), z(_z) {}
-    explicit XMFLOAT3(const float* pArray) noexcept : x(pArray[0]), y(pArray[1]), z(pArray[2]) {}
+    constexpr XMFLOAT3(float _x, float _y, float _z) noexcept
+        : x(_x)
+        , y(_y)
+        , z(_z)
+    {}
+    explicit XMFLOAT3(const float* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+    {}
 };
 struct alignas(16) XMFLOAT3A : public XMFLOAT3 {
     using XMFLOAT3::XMFLOAT3;
@@ -301,8 +383,16 @@ struct XMINT3 {
     int32_t z = 0;
 
     XMINT3() = default;
-    constexpr XMINT3(int32_t _x, int32_t _y, int32_t _z) noexcept : x(_x), y(_y), z(_z) {}
-    explicit XMINT3(const int32_t* pArray) noexcept : x(pArray[0]), y(pArray[1]), z(pArray[2]) {}
+    constexpr XMINT3(int32_t _x, int32_t _y, int32_t _z) noexcept
+        : x(_x)
+        , y(_y)
+        , z(_z)
+    {}
+    explicit XMINT3(const int32_t* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+    {}
 };
 
 struct XMUINT3 {
@@ -311,10 +401,16 @@ struct XMUINT3 {
     uint32_t z = 0;
 
     XMUINT3() = default;
-    constexpr XMUINT3(uint32_t _x, uint32_t _y, uint32_t _z) noexcept : x(_x), y(_y), z(_z) {}
-    explicit XMUINT3(const uint32_t* pArray) noexcept : x(pArray[0]), y(pArray[1]), z(pArray[2])
-    {
-    }
+    constexpr XMUINT3(uint32_t _x, uint32_t _y, uint32_t _z) noexcept
+        : x(_x)
+        , y(_y)
+        , z(_z)
+    {}
+    explicit XMUINT3(const uint32_t* pArray) noexcept
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+    {}
 };
 
 struct XMFLOAT4 {
@@ -324,13 +420,18 @@ struct XMFLOAT4 {
     float w = 0.0f;
 
     XMFLOAT4() = default;
-    constexpr XMFLOAT4(float _x, float _y, float _z, float _w) noexcept : x(_x), y(_y), z(_z), w(_w)
-    {
-    }
+    constexpr XMFLOAT4(float _x, float _y, float _z, float _w) noexcept
+        : x(_x)
+        , y(_y)
+        , z(_z)
+        , w(_w)
+    {}
     explicit XMFLOAT4(const float* pArray) noexcept
-        : x(pArray[0]), y(pArray[1]), z(pArray[2]), w(pArray[3])
-    {
-    }
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+        , w(pArray[3])
+    {}
 };
 struct alignas(16) XMFLOAT4A : public XMFLOAT4 {
     using XMFLOAT4::XMFLOAT4;
@@ -345,13 +446,17 @@ struct XMINT4 {
 
     XMINT4() = default;
     constexpr XMINT4(int32_t _x, int32_t _y, int32_t _z, int32_t _w) noexcept
-        : x(_x), y(_y), z(_z), w(_w)
-    {
-    }
+        : x(_x)
+        , y(_y)
+        , z(_z)
+        , w(_w)
+    {}
     explicit XMINT4(const int32_t* pArray) noexcept
-        : x(pArray[0]), y(pArray[1]), z(pArray[2]), w(pArray[3])
-    {
-    }
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+        , w(pArray[3])
+    {}
 };
 
 struct XMUINT4 {
@@ -362,13 +467,17 @@ struct XMUINT4 {
 
     XMUINT4() = default;
     constexpr XMUINT4(uint32_t _x, uint32_t _y, uint32_t _z, uint32_t _w) noexcept
-        : x(_x), y(_y), z(_z), w(_w)
-    {
-    }
+        : x(_x)
+        , y(_y)
+        , z(_z)
+        , w(_w)
+    {}
     explicit XMUINT4(const uint32_t* pArray) noexcept
-        : x(pArray[0]), y(pArray[1]), z(pArray[2]), w(pArray[3])
-    {
-    }
+        : x(pArray[0])
+        , y(pArray[1])
+        , z(pArray[2])
+        , w(pArray[3])
+    {}
 };
 
 // 3×3 matrix, row-major.
@@ -382,15 +491,18 @@ struct XMFLOAT3X3 {
         float m[3][3];
     };
 
-    constexpr XMFLOAT3X3() noexcept : m{} {}
-    constexpr XMFLOAT3X3(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
-                         float m21, float m22) noexcept
+    constexpr XMFLOAT3X3() noexcept
+        : m{}
+    {}
+    constexpr XMFLOAT3X3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+                         float m22) noexcept
         : m{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}}
+    {}
+    explicit XMFLOAT3X3(const float* pArray) noexcept
+        : m{}
     {
-    }
-    explicit XMFLOAT3X3(const float* pArray) noexcept : m{}
-    {
-        for (int i = 0; i < 9; ++i) m[i / 3][i % 3] = pArray[i];
+        for (int i = 0; i < 9; ++i)
+            m[i / 3][i % 3] = pArray[i];
     }
     float operator()(size_t row, size_t column) const noexcept { return m[row][column]; }
     float& operator()(size_t row, size_t column) noexcept { return m[row][column]; }
@@ -409,15 +521,18 @@ struct XMFLOAT4X3 {
         float f[12];
     };
 
-    constexpr XMFLOAT4X3() noexcept : m{} {}
-    constexpr XMFLOAT4X3(float m00, float m01, float m02, float m10, float m11, float m12, float m20,
-                         float m21, float m22, float m30, float m31, float m32) noexcept
+    constexpr XMFLOAT4X3() noexcept
+        : m{}
+    {}
+    constexpr XMFLOAT4X3(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+                         float m22, float m30, float m31, float m32) noexcept
         : m{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}, {m30, m31, m32}}
+    {}
+    explicit XMFLOAT4X3(const float* pArray) noexcept
+        : m{}
     {
-    }
-    explicit XMFLOAT4X3(const float* pArray) noexcept : m{}
-    {
-        for (int i = 0; i < 12; ++i) m[i / 3][i % 3] = pArray[i];
+        for (int i = 0; i < 12; ++i)
+            m[i / 3][i % 3] = pArray[i];
     }
     float operator()(size_t row, size_t column) const noexcept { return m[row][column]; }
     float& operator()(size_t row, size_t column) noexcept { return m[row][column]; }
@@ -439,15 +554,18 @@ struct XMFLOAT3X4 {
         float f[12];
     };
 
-    constexpr XMFLOAT3X4() noexcept : m{} {}
-    constexpr XMFLOAT3X4(float m00, float m01, float m02, float m03, float m10, float m11, float m12,
-                         float m13, float m20, float m21, float m22, float m23) noexcept
+    constexpr XMFLOAT3X4() noexcept
+        : m{}
+    {}
+    constexpr XMFLOAT3X4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
+                         float m20, float m21, float m22, float m23) noexcept
         : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}}
+    {}
+    explicit XMFLOAT3X4(const float* pArray) noexcept
+        : m{}
     {
-    }
-    explicit XMFLOAT3X4(const float* pArray) noexcept : m{}
-    {
-        for (int i = 0; i < 12; ++i) m[i / 4][i % 4] = pArray[i];
+        for (int i = 0; i < 12; ++i)
+            m[i / 4][i % 4] = pArray[i];
     }
     float operator()(size_t row, size_t column) const noexcept { return m[row][column]; }
     float& operator()(size_t row, size_t column) noexcept { return m[row][column]; }
@@ -469,16 +587,19 @@ struct XMFLOAT4X4 {
         float m[4][4];
     };
 
-    constexpr XMFLOAT4X4() noexcept : m{} {}
-    constexpr XMFLOAT4X4(float m00, float m01, float m02, float m03, float m10, float m11, float m12,
-                         float m13, float m20, float m21, float m22, float m23, float m30, float m31,
-                         float m32, float m33) noexcept
+    constexpr XMFLOAT4X4() noexcept
+        : m{}
+    {}
+    constexpr XMFLOAT4X4(float m00, float m01, float m02, float m03, float m10, float m11, float m12, float m13,
+                         float m20, float m21, float m22, float m23, float m30, float m31, float m32,
+                         float m33) noexcept
         : m{{m00, m01, m02, m03}, {m10, m11, m12, m13}, {m20, m21, m22, m23}, {m30, m31, m32, m33}}
+    {}
+    explicit XMFLOAT4X4(const float* pArray) noexcept
+        : m{}
     {
-    }
-    explicit XMFLOAT4X4(const float* pArray) noexcept : m{}
-    {
-        for (int i = 0; i < 16; ++i) m[i / 4][i % 4] = pArray[i];
+        for (int i = 0; i < 16; ++i)
+            m[i / 4][i % 4] = pArray[i];
     }
     float operator()(size_t row, size_t column) const noexcept { return m[row][column]; }
     float& operator()(size_t row, size_t column) noexcept { return m[row][column]; }
@@ -533,13 +654,34 @@ XMGLOBALCONST XMVECTORU32 g_XMSelect1011 = {{{XM_SELECT_1, XM_SELECT_0, XM_SELEC
 // ---------------------------------------------------------------------------
 // Load and store
 // ---------------------------------------------------------------------------
-inline XMVECTOR XM_CALLCONV XMLoadFloat(const float* p) noexcept { return XMVECTOR{*p, 0, 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat2(const XMFLOAT2* p) noexcept { return XMVECTOR{p->x, p->y, 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat2A(const XMFLOAT2A* p) noexcept { return XMVECTOR{p->x, p->y, 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat3(const XMFLOAT3* p) noexcept { return XMVECTOR{p->x, p->y, p->z, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat3A(const XMFLOAT3A* p) noexcept { return XMVECTOR{p->x, p->y, p->z, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat4(const XMFLOAT4* p) noexcept { return XMVECTOR{p->x, p->y, p->z, p->w}; }
-inline XMVECTOR XM_CALLCONV XMLoadFloat4A(const XMFLOAT4A* p) noexcept { return XMVECTOR{p->x, p->y, p->z, p->w}; }
+inline XMVECTOR XM_CALLCONV XMLoadFloat(const float* p) noexcept
+{
+    return XMVECTOR{*p, 0, 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat2(const XMFLOAT2* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat2A(const XMFLOAT2A* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat3(const XMFLOAT3* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, p->z, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat3A(const XMFLOAT3A* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, p->z, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat4(const XMFLOAT4* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, p->z, p->w};
+}
+inline XMVECTOR XM_CALLCONV XMLoadFloat4A(const XMFLOAT4A* p) noexcept
+{
+    return XMVECTOR{p->x, p->y, p->z, p->w};
+}
 inline XMVECTOR XM_CALLCONV XMLoadInt2(const uint32_t* p) noexcept
 {
     return Internal::AsFloat(XMVECTORI_{int32_t(p[0]), int32_t(p[1]), 0, 0});
@@ -553,14 +695,26 @@ inline XMVECTOR XM_CALLCONV XMLoadInt4(const uint32_t* p) noexcept
     return Internal::AsFloat(XMVECTORI_{int32_t(p[0]), int32_t(p[1]), int32_t(p[2]), int32_t(p[3])});
 }
 // Integer storage converted to float values.
-inline XMVECTOR XM_CALLCONV XMLoadSInt2(const XMINT2* p) noexcept { return XMVECTOR{float(p->x), float(p->y), 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadSInt3(const XMINT3* p) noexcept { return XMVECTOR{float(p->x), float(p->y), float(p->z), 0}; }
+inline XMVECTOR XM_CALLCONV XMLoadSInt2(const XMINT2* p) noexcept
+{
+    return XMVECTOR{float(p->x), float(p->y), 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadSInt3(const XMINT3* p) noexcept
+{
+    return XMVECTOR{float(p->x), float(p->y), float(p->z), 0};
+}
 inline XMVECTOR XM_CALLCONV XMLoadSInt4(const XMINT4* p) noexcept
 {
     return XMVECTOR{float(p->x), float(p->y), float(p->z), float(p->w)};
 }
-inline XMVECTOR XM_CALLCONV XMLoadUInt2(const XMUINT2* p) noexcept { return XMVECTOR{float(p->x), float(p->y), 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMLoadUInt3(const XMUINT3* p) noexcept { return XMVECTOR{float(p->x), float(p->y), float(p->z), 0}; }
+inline XMVECTOR XM_CALLCONV XMLoadUInt2(const XMUINT2* p) noexcept
+{
+    return XMVECTOR{float(p->x), float(p->y), 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMLoadUInt3(const XMUINT3* p) noexcept
+{
+    return XMVECTOR{float(p->x), float(p->y), float(p->z), 0};
+}
 inline XMVECTOR XM_CALLCONV XMLoadUInt4(const XMUINT4* p) noexcept
 {
     return XMVECTOR{float(p->x), float(p->y), float(p->z), float(p->w)};
@@ -573,7 +727,10 @@ inline XMMATRIX XM_CALLCONV XMLoadFloat4x4(const XMFLOAT4X4* p) noexcept
                     XMVECTOR{p->m[2][0], p->m[2][1], p->m[2][2], p->m[2][3]},
                     XMVECTOR{p->m[3][0], p->m[3][1], p->m[3][2], p->m[3][3]});
 }
-inline XMMATRIX XM_CALLCONV XMLoadFloat4x4A(const XMFLOAT4X4A* p) noexcept { return XMLoadFloat4x4(p); }
+inline XMMATRIX XM_CALLCONV XMLoadFloat4x4A(const XMFLOAT4X4A* p) noexcept
+{
+    return XMLoadFloat4x4(p);
+}
 inline XMMATRIX XM_CALLCONV XMLoadFloat3x3(const XMFLOAT3X3* p) noexcept
 {
     return XMMATRIX(XMVECTOR{p->m[0][0], p->m[0][1], p->m[0][2], 0}, XMVECTOR{p->m[1][0], p->m[1][1], p->m[1][2], 0},
@@ -584,29 +741,44 @@ inline XMMATRIX XM_CALLCONV XMLoadFloat4x3(const XMFLOAT4X3* p) noexcept
     return XMMATRIX(XMVECTOR{p->m[0][0], p->m[0][1], p->m[0][2], 0}, XMVECTOR{p->m[1][0], p->m[1][1], p->m[1][2], 0},
                     XMVECTOR{p->m[2][0], p->m[2][1], p->m[2][2], 0}, XMVECTOR{p->m[3][0], p->m[3][1], p->m[3][2], 1});
 }
-inline XMMATRIX XM_CALLCONV XMLoadFloat4x3A(const XMFLOAT4X3A* p) noexcept { return XMLoadFloat4x3(p); }
+inline XMMATRIX XM_CALLCONV XMLoadFloat4x3A(const XMFLOAT4X3A* p) noexcept
+{
+    return XMLoadFloat4x3(p);
+}
 inline XMMATRIX XM_CALLCONV XMLoadFloat3x4(const XMFLOAT3X4* p) noexcept
 {
     // Stored transposed: column j of the 3×4 is row j of the result.
     return XMMATRIX(XMVECTOR{p->m[0][0], p->m[1][0], p->m[2][0], 0}, XMVECTOR{p->m[0][1], p->m[1][1], p->m[2][1], 0},
                     XMVECTOR{p->m[0][2], p->m[1][2], p->m[2][2], 0}, XMVECTOR{p->m[0][3], p->m[1][3], p->m[2][3], 1});
 }
-inline XMMATRIX XM_CALLCONV XMLoadFloat3x4A(const XMFLOAT3X4A* p) noexcept { return XMLoadFloat3x4(p); }
+inline XMMATRIX XM_CALLCONV XMLoadFloat3x4A(const XMFLOAT3X4A* p) noexcept
+{
+    return XMLoadFloat3x4(p);
+}
 
-inline void XM_CALLCONV XMStoreFloat(float* p, FXMVECTOR V) noexcept { *p = V[0]; }
+inline void XM_CALLCONV XMStoreFloat(float* p, FXMVECTOR V) noexcept
+{
+    *p = V[0];
+}
 inline void XM_CALLCONV XMStoreFloat2(XMFLOAT2* p, FXMVECTOR V) noexcept
 {
     p->x = V[0];
     p->y = V[1];
 }
-inline void XM_CALLCONV XMStoreFloat2A(XMFLOAT2A* p, FXMVECTOR V) noexcept { XMStoreFloat2(p, V); }
+inline void XM_CALLCONV XMStoreFloat2A(XMFLOAT2A* p, FXMVECTOR V) noexcept
+{
+    XMStoreFloat2(p, V);
+}
 inline void XM_CALLCONV XMStoreFloat3(XMFLOAT3* p, FXMVECTOR V) noexcept
 {
     p->x = V[0];
     p->y = V[1];
     p->z = V[2];
 }
-inline void XM_CALLCONV XMStoreFloat3A(XMFLOAT3A* p, FXMVECTOR V) noexcept { XMStoreFloat3(p, V); }
+inline void XM_CALLCONV XMStoreFloat3A(XMFLOAT3A* p, FXMVECTOR V) noexcept
+{
+    XMStoreFloat3(p, V);
+}
 inline void XM_CALLCONV XMStoreFloat4(XMFLOAT4* p, FXMVECTOR V) noexcept
 {
     p->x = V[0];
@@ -614,7 +786,10 @@ inline void XM_CALLCONV XMStoreFloat4(XMFLOAT4* p, FXMVECTOR V) noexcept
     p->z = V[2];
     p->w = V[3];
 }
-inline void XM_CALLCONV XMStoreFloat4A(XMFLOAT4A* p, FXMVECTOR V) noexcept { XMStoreFloat4(p, V); }
+inline void XM_CALLCONV XMStoreFloat4A(XMFLOAT4A* p, FXMVECTOR V) noexcept
+{
+    XMStoreFloat4(p, V);
+}
 inline void XM_CALLCONV XMStoreInt2(uint32_t* p, FXMVECTOR V) noexcept
 {
     XMVECTORI_ i = Internal::AsInt(V);
@@ -624,12 +799,14 @@ inline void XM_CALLCONV XMStoreInt2(uint32_t* p, FXMVECTOR V) noexcept
 inline void XM_CALLCONV XMStoreInt3(uint32_t* p, FXMVECTOR V) noexcept
 {
     XMVECTORI_ i = Internal::AsInt(V);
-    for (int k = 0; k < 3; ++k) p[k] = uint32_t(i[k]);
+    for (int k = 0; k < 3; ++k)
+        p[k] = uint32_t(i[k]);
 }
 inline void XM_CALLCONV XMStoreInt4(uint32_t* p, FXMVECTOR V) noexcept
 {
     XMVECTORI_ i = Internal::AsInt(V);
-    for (int k = 0; k < 4; ++k) p[k] = uint32_t(i[k]);
+    for (int k = 0; k < 4; ++k)
+        p[k] = uint32_t(i[k]);
 }
 inline void XM_CALLCONV XMStoreSInt2(XMINT2* p, FXMVECTOR V) noexcept
 {
@@ -653,67 +830,161 @@ inline void XM_CALLCONV XMStoreSInt4(XMINT4* p, FXMVECTOR V) noexcept
 inline void XM_CALLCONV XMStoreFloat4x4(XMFLOAT4X4* p, FXMMATRIX M) noexcept
 {
     for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) p->m[row][col] = M.r[row][col];
+        for (int col = 0; col < 4; ++col)
+            p->m[row][col] = M.r[row][col];
 }
-inline void XM_CALLCONV XMStoreFloat4x4A(XMFLOAT4X4A* p, FXMMATRIX M) noexcept { XMStoreFloat4x4(p, M); }
+inline void XM_CALLCONV XMStoreFloat4x4A(XMFLOAT4X4A* p, FXMMATRIX M) noexcept
+{
+    XMStoreFloat4x4(p, M);
+}
 inline void XM_CALLCONV XMStoreFloat3x3(XMFLOAT3X3* p, FXMMATRIX M) noexcept
 {
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) p->m[row][col] = M.r[row][col];
+        for (int col = 0; col < 3; ++col)
+            p->m[row][col] = M.r[row][col];
 }
 inline void XM_CALLCONV XMStoreFloat4x3(XMFLOAT4X3* p, FXMMATRIX M) noexcept
 {
     for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 3; ++col) p->m[row][col] = M.r[row][col];
+        for (int col = 0; col < 3; ++col)
+            p->m[row][col] = M.r[row][col];
 }
-inline void XM_CALLCONV XMStoreFloat4x3A(XMFLOAT4X3A* p, FXMMATRIX M) noexcept { XMStoreFloat4x3(p, M); }
+inline void XM_CALLCONV XMStoreFloat4x3A(XMFLOAT4X3A* p, FXMMATRIX M) noexcept
+{
+    XMStoreFloat4x3(p, M);
+}
 inline void XM_CALLCONV XMStoreFloat3x4(XMFLOAT3X4* p, FXMMATRIX M) noexcept
 {
     for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 4; ++col) p->m[row][col] = M.r[col][row];
+        for (int col = 0; col < 4; ++col)
+            p->m[row][col] = M.r[col][row];
 }
-inline void XM_CALLCONV XMStoreFloat3x4A(XMFLOAT3X4A* p, FXMMATRIX M) noexcept { XMStoreFloat3x4(p, M); }
+inline void XM_CALLCONV XMStoreFloat3x4A(XMFLOAT3X4A* p, FXMMATRIX M) noexcept
+{
+    XMStoreFloat3x4(p, M);
+}
 
 // ---------------------------------------------------------------------------
 // General vector operations
 // ---------------------------------------------------------------------------
-inline XMVECTOR XM_CALLCONV XMVectorZero() noexcept { return XMVECTOR{0, 0, 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMVectorSet(float x, float y, float z, float w) noexcept { return XMVECTOR{x, y, z, w}; }
+inline XMVECTOR XM_CALLCONV XMVectorZero() noexcept
+{
+    return XMVECTOR{0, 0, 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMVectorSet(float x, float y, float z, float w) noexcept
+{
+    return XMVECTOR{x, y, z, w};
+}
 inline XMVECTOR XM_CALLCONV XMVectorSetInt(uint32_t x, uint32_t y, uint32_t z, uint32_t w) noexcept
 {
     return Internal::AsFloat(XMVECTORI_{int32_t(x), int32_t(y), int32_t(z), int32_t(w)});
 }
-inline XMVECTOR XM_CALLCONV XMVectorReplicate(float value) noexcept { return Internal::Splat(value); }
-inline XMVECTOR XM_CALLCONV XMVectorReplicatePtr(const float* p) noexcept { return Internal::Splat(*p); }
+inline XMVECTOR XM_CALLCONV XMVectorReplicate(float value) noexcept
+{
+    return Internal::Splat(value);
+}
+inline XMVECTOR XM_CALLCONV XMVectorReplicatePtr(const float* p) noexcept
+{
+    return Internal::Splat(*p);
+}
 inline XMVECTOR XM_CALLCONV XMVectorReplicateInt(uint32_t value) noexcept
 {
     int32_t i = int32_t(value);
     return Internal::AsFloat(XMVECTORI_{i, i, i, i});
 }
-inline XMVECTOR XM_CALLCONV XMVectorTrueInt() noexcept { return Internal::AsFloat(XMVECTORI_{-1, -1, -1, -1}); }
-inline XMVECTOR XM_CALLCONV XMVectorFalseInt() noexcept { return XMVECTOR{0, 0, 0, 0}; }
-inline XMVECTOR XM_CALLCONV XMVectorSplatX(FXMVECTOR V) noexcept { return Internal::Splat(V[0]); }
-inline XMVECTOR XM_CALLCONV XMVectorSplatY(FXMVECTOR V) noexcept { return Internal::Splat(V[1]); }
-inline XMVECTOR XM_CALLCONV XMVectorSplatZ(FXMVECTOR V) noexcept { return Internal::Splat(V[2]); }
-inline XMVECTOR XM_CALLCONV XMVectorSplatW(FXMVECTOR V) noexcept { return Internal::Splat(V[3]); }
-inline XMVECTOR XM_CALLCONV XMVectorSplatOne() noexcept { return Internal::Splat(1.0f); }
-inline XMVECTOR XM_CALLCONV XMVectorSplatInfinity() noexcept { return g_XMInfinity; }
-inline XMVECTOR XM_CALLCONV XMVectorSplatQNaN() noexcept { return g_XMQNaN; }
-inline XMVECTOR XM_CALLCONV XMVectorSplatEpsilon() noexcept { return g_XMEpsilon; }
+inline XMVECTOR XM_CALLCONV XMVectorTrueInt() noexcept
+{
+    return Internal::AsFloat(XMVECTORI_{-1, -1, -1, -1});
+}
+inline XMVECTOR XM_CALLCONV XMVectorFalseInt() noexcept
+{
+    return XMVECTOR{0, 0, 0, 0};
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatX(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(V[0]);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatY(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(V[1]);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatZ(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(V[2]);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatW(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(V[3]);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatOne() noexcept
+{
+    return Internal::Splat(1.0f);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatInfinity() noexcept
+{
+    return g_XMInfinity;
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatQNaN() noexcept
+{
+    return g_XMQNaN;
+}
+inline XMVECTOR XM_CALLCONV XMVectorSplatEpsilon() noexcept
+{
+    return g_XMEpsilon;
+}
 
-inline float XM_CALLCONV XMVectorGetX(FXMVECTOR V) noexcept { return V[0]; }
-inline float XM_CALLCONV XMVectorGetY(FXMVECTOR V) noexcept { return V[1]; }
-inline float XM_CALLCONV XMVectorGetZ(FXMVECTOR V) noexcept { return V[2]; }
-inline float XM_CALLCONV XMVectorGetW(FXMVECTOR V) noexcept { return V[3]; }
-inline float XM_CALLCONV XMVectorGetByIndex(FXMVECTOR V, size_t i) noexcept { return V[i]; }
-inline void XM_CALLCONV XMVectorGetXPtr(float* x, FXMVECTOR V) noexcept { *x = V[0]; }
-inline void XM_CALLCONV XMVectorGetYPtr(float* y, FXMVECTOR V) noexcept { *y = V[1]; }
-inline void XM_CALLCONV XMVectorGetZPtr(float* z, FXMVECTOR V) noexcept { *z = V[2]; }
-inline void XM_CALLCONV XMVectorGetWPtr(float* w, FXMVECTOR V) noexcept { *w = V[3]; }
-inline uint32_t XM_CALLCONV XMVectorGetIntX(FXMVECTOR V) noexcept { return uint32_t(Internal::AsInt(V)[0]); }
-inline uint32_t XM_CALLCONV XMVectorGetIntY(FXMVECTOR V) noexcept { return uint32_t(Internal::AsInt(V)[1]); }
-inline uint32_t XM_CALLCONV XMVectorGetIntZ(FXMVECTOR V) noexcept { return uint32_t(Internal::AsInt(V)[2]); }
-inline uint32_t XM_CALLCONV XMVectorGetIntW(FXMVECTOR V) noexcept { return uint32_t(Internal::AsInt(V)[3]); }
+inline float XM_CALLCONV XMVectorGetX(FXMVECTOR V) noexcept
+{
+    return V[0];
+}
+inline float XM_CALLCONV XMVectorGetY(FXMVECTOR V) noexcept
+{
+    return V[1];
+}
+inline float XM_CALLCONV XMVectorGetZ(FXMVECTOR V) noexcept
+{
+    return V[2];
+}
+inline float XM_CALLCONV XMVectorGetW(FXMVECTOR V) noexcept
+{
+    return V[3];
+}
+inline float XM_CALLCONV XMVectorGetByIndex(FXMVECTOR V, size_t i) noexcept
+{
+    return V[i];
+}
+inline void XM_CALLCONV XMVectorGetXPtr(float* x, FXMVECTOR V) noexcept
+{
+    *x = V[0];
+}
+inline void XM_CALLCONV XMVectorGetYPtr(float* y, FXMVECTOR V) noexcept
+{
+    *y = V[1];
+}
+inline void XM_CALLCONV XMVectorGetZPtr(float* z, FXMVECTOR V) noexcept
+{
+    *z = V[2];
+}
+inline void XM_CALLCONV XMVectorGetWPtr(float* w, FXMVECTOR V) noexcept
+{
+    *w = V[3];
+}
+inline uint32_t XM_CALLCONV XMVectorGetIntX(FXMVECTOR V) noexcept
+{
+    return uint32_t(Internal::AsInt(V)[0]);
+}
+inline uint32_t XM_CALLCONV XMVectorGetIntY(FXMVECTOR V) noexcept
+{
+    return uint32_t(Internal::AsInt(V)[1]);
+}
+inline uint32_t XM_CALLCONV XMVectorGetIntZ(FXMVECTOR V) noexcept
+{
+    return uint32_t(Internal::AsInt(V)[2]);
+}
+inline uint32_t XM_CALLCONV XMVectorGetIntW(FXMVECTOR V) noexcept
+{
+    return uint32_t(Internal::AsInt(V)[3]);
+}
 
 inline XMVECTOR XM_CALLCONV XMVectorSetByIndex(FXMVECTOR V, float f, size_t i) noexcept
 {
@@ -721,10 +992,22 @@ inline XMVECTOR XM_CALLCONV XMVectorSetByIndex(FXMVECTOR V, float f, size_t i) n
     r[i] = f;
     return r;
 }
-inline XMVECTOR XM_CALLCONV XMVectorSetX(FXMVECTOR V, float x) noexcept { return XMVECTOR{x, V[1], V[2], V[3]}; }
-inline XMVECTOR XM_CALLCONV XMVectorSetY(FXMVECTOR V, float y) noexcept { return XMVECTOR{V[0], y, V[2], V[3]}; }
-inline XMVECTOR XM_CALLCONV XMVectorSetZ(FXMVECTOR V, float z) noexcept { return XMVECTOR{V[0], V[1], z, V[3]}; }
-inline XMVECTOR XM_CALLCONV XMVectorSetW(FXMVECTOR V, float w) noexcept { return XMVECTOR{V[0], V[1], V[2], w}; }
+inline XMVECTOR XM_CALLCONV XMVectorSetX(FXMVECTOR V, float x) noexcept
+{
+    return XMVECTOR{x, V[1], V[2], V[3]};
+}
+inline XMVECTOR XM_CALLCONV XMVectorSetY(FXMVECTOR V, float y) noexcept
+{
+    return XMVECTOR{V[0], y, V[2], V[3]};
+}
+inline XMVECTOR XM_CALLCONV XMVectorSetZ(FXMVECTOR V, float z) noexcept
+{
+    return XMVECTOR{V[0], V[1], z, V[3]};
+}
+inline XMVECTOR XM_CALLCONV XMVectorSetW(FXMVECTOR V, float w) noexcept
+{
+    return XMVECTOR{V[0], V[1], V[2], w};
+}
 
 inline XMVECTOR XM_CALLCONV XMVectorSwizzle(FXMVECTOR V, uint32_t e0, uint32_t e1, uint32_t e2, uint32_t e3) noexcept
 {
@@ -742,7 +1025,8 @@ inline XMVECTOR XM_CALLCONV XMVectorPermute(FXMVECTOR V1, FXMVECTOR V2, uint32_t
 {
     const uint32_t p[4] = {p0 & 7, p1 & 7, p2 & 7, p3 & 7};
     XMVECTOR r;
-    for (int i = 0; i < 4; ++i) r[i] = p[i] < 4 ? V1[p[i]] : V2[p[i] - 4];
+    for (int i = 0; i < 4; ++i)
+        r[i] = p[i] < 4 ? V1[p[i]] : V2[p[i] - 4];
     return r;
 }
 template <uint32_t P0, uint32_t P1, uint32_t P2, uint32_t P3>
@@ -762,16 +1046,40 @@ inline XMVECTOR XM_CALLCONV XMVectorSelectControl(uint32_t i0, uint32_t i1, uint
 {
     return Internal::AsFloat(XMVECTORI_{i0 ? -1 : 0, i1 ? -1 : 0, i2 ? -1 : 0, i3 ? -1 : 0});
 }
-inline XMVECTOR XM_CALLCONV XMVectorMergeXY(FXMVECTOR V1, FXMVECTOR V2) noexcept { return XMVECTOR{V1[0], V2[0], V1[1], V2[1]}; }
-inline XMVECTOR XM_CALLCONV XMVectorMergeZW(FXMVECTOR V1, FXMVECTOR V2) noexcept { return XMVECTOR{V1[2], V2[2], V1[3], V2[3]}; }
+inline XMVECTOR XM_CALLCONV XMVectorMergeXY(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return XMVECTOR{V1[0], V2[0], V1[1], V2[1]};
+}
+inline XMVECTOR XM_CALLCONV XMVectorMergeZW(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return XMVECTOR{V1[2], V2[2], V1[3], V2[3]};
+}
 
 // Comparisons produce per-lane masks (all bits set where true).
-inline XMVECTOR XM_CALLCONV XMVectorEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 == V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorNotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 != V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorGreater(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 > V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorGreaterOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 >= V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorLess(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 < V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorLessOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(XMVECTORI_(V1 <= V2)); }
+inline XMVECTOR XM_CALLCONV XMVectorEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 == V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorNotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 != V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorGreater(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 > V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorGreaterOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 >= V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorLess(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 < V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorLessOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V1 <= V2));
+}
 inline XMVECTOR XM_CALLCONV XMVectorEqualInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
     return Internal::AsFloat(XMVECTORI_(Internal::AsInt(V1) == Internal::AsInt(V2)));
@@ -786,17 +1094,35 @@ inline XMVECTOR XM_CALLCONV XMVectorInBounds(FXMVECTOR V, FXMVECTOR Bounds) noex
 {
     return Internal::AsFloat(XMVECTORI_((V <= Bounds) & (V >= -Bounds)));
 }
-inline XMVECTOR XM_CALLCONV XMVectorIsNaN(FXMVECTOR V) noexcept { return Internal::AsFloat(XMVECTORI_(V != V)); }
+inline XMVECTOR XM_CALLCONV XMVectorIsNaN(FXMVECTOR V) noexcept
+{
+    return Internal::AsFloat(XMVECTORI_(V != V));
+}
 inline XMVECTOR XM_CALLCONV XMVectorIsInfinite(FXMVECTOR V) noexcept
 {
     return Internal::AsFloat(XMVECTORI_((Internal::AsInt(V) & 0x7FFFFFFF) == 0x7F800000));
 }
 
-inline XMVECTOR XM_CALLCONV XMVectorAndInt(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(Internal::AsInt(V1) & Internal::AsInt(V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorAndCInt(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(Internal::AsInt(V1) & ~Internal::AsInt(V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorOrInt(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(Internal::AsInt(V1) | Internal::AsInt(V2)); }
-inline XMVECTOR XM_CALLCONV XMVectorNorInt(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(~(Internal::AsInt(V1) | Internal::AsInt(V2))); }
-inline XMVECTOR XM_CALLCONV XMVectorXorInt(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::AsFloat(Internal::AsInt(V1) ^ Internal::AsInt(V2)); }
+inline XMVECTOR XM_CALLCONV XMVectorAndInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(Internal::AsInt(V1) & Internal::AsInt(V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorAndCInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(Internal::AsInt(V1) & ~Internal::AsInt(V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorOrInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(Internal::AsInt(V1) | Internal::AsInt(V2));
+}
+inline XMVECTOR XM_CALLCONV XMVectorNorInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(~(Internal::AsInt(V1) | Internal::AsInt(V2)));
+}
+inline XMVECTOR XM_CALLCONV XMVectorXorInt(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::AsFloat(Internal::AsInt(V1) ^ Internal::AsInt(V2));
+}
 
 inline XMVECTOR XM_CALLCONV XMVectorMin(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
@@ -833,28 +1159,70 @@ inline XMVECTOR XM_CALLCONV XMVectorSaturate(FXMVECTOR V) noexcept
     return XMVectorClamp(V, XMVectorZero(), XMVectorSplatOne());
 }
 
-inline XMVECTOR XM_CALLCONV XMVectorNegate(FXMVECTOR V) noexcept { return -V; }
-inline XMVECTOR XM_CALLCONV XMVectorAdd(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1 + V2; }
-inline XMVECTOR XM_CALLCONV XMVectorSubtract(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1 - V2; }
-inline XMVECTOR XM_CALLCONV XMVectorMultiply(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1 * V2; }
-inline XMVECTOR XM_CALLCONV XMVectorMultiplyAdd(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR V3) noexcept { return V1 * V2 + V3; }
+inline XMVECTOR XM_CALLCONV XMVectorNegate(FXMVECTOR V) noexcept
+{
+    return -V;
+}
+inline XMVECTOR XM_CALLCONV XMVectorAdd(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1 + V2;
+}
+inline XMVECTOR XM_CALLCONV XMVectorSubtract(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1 - V2;
+}
+inline XMVECTOR XM_CALLCONV XMVectorMultiply(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1 * V2;
+}
+inline XMVECTOR XM_CALLCONV XMVectorMultiplyAdd(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR V3) noexcept
+{
+    return V1 * V2 + V3;
+}
 inline XMVECTOR XM_CALLCONV XMVectorNegativeMultiplySubtract(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR V3) noexcept
 {
     return V3 - V1 * V2;
 }
-inline XMVECTOR XM_CALLCONV XMVectorDivide(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1 / V2; }
-inline XMVECTOR XM_CALLCONV XMVectorScale(FXMVECTOR V, float s) noexcept { return V * s; }
-inline XMVECTOR XM_CALLCONV XMVectorReciprocal(FXMVECTOR V) noexcept { return 1.0f / V; }
-inline XMVECTOR XM_CALLCONV XMVectorReciprocalEst(FXMVECTOR V) noexcept { return 1.0f / V; }
+inline XMVECTOR XM_CALLCONV XMVectorDivide(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1 / V2;
+}
+inline XMVECTOR XM_CALLCONV XMVectorScale(FXMVECTOR V, float s) noexcept
+{
+    return V * s;
+}
+inline XMVECTOR XM_CALLCONV XMVectorReciprocal(FXMVECTOR V) noexcept
+{
+    return 1.0f / V;
+}
+inline XMVECTOR XM_CALLCONV XMVectorReciprocalEst(FXMVECTOR V) noexcept
+{
+    return 1.0f / V;
+}
 inline XMVECTOR XM_CALLCONV XMVectorSqrt(FXMVECTOR V) noexcept
 {
     return XMVECTOR{std::sqrt(V[0]), std::sqrt(V[1]), std::sqrt(V[2]), std::sqrt(V[3])};
 }
-inline XMVECTOR XM_CALLCONV XMVectorSqrtEst(FXMVECTOR V) noexcept { return XMVectorSqrt(V); }
-inline XMVECTOR XM_CALLCONV XMVectorReciprocalSqrt(FXMVECTOR V) noexcept { return 1.0f / XMVectorSqrt(V); }
-inline XMVECTOR XM_CALLCONV XMVectorReciprocalSqrtEst(FXMVECTOR V) noexcept { return XMVectorReciprocalSqrt(V); }
-inline XMVECTOR XM_CALLCONV XMVectorAbs(FXMVECTOR V) noexcept { return Internal::AsFloat(Internal::AsInt(V) & 0x7FFFFFFF); }
-inline XMVECTOR XM_CALLCONV XMVectorSum(FXMVECTOR V) noexcept { return Internal::Splat(V[0] + V[1] + V[2] + V[3]); }
+inline XMVECTOR XM_CALLCONV XMVectorSqrtEst(FXMVECTOR V) noexcept
+{
+    return XMVectorSqrt(V);
+}
+inline XMVECTOR XM_CALLCONV XMVectorReciprocalSqrt(FXMVECTOR V) noexcept
+{
+    return 1.0f / XMVectorSqrt(V);
+}
+inline XMVECTOR XM_CALLCONV XMVectorReciprocalSqrtEst(FXMVECTOR V) noexcept
+{
+    return XMVectorReciprocalSqrt(V);
+}
+inline XMVECTOR XM_CALLCONV XMVectorAbs(FXMVECTOR V) noexcept
+{
+    return Internal::AsFloat(Internal::AsInt(V) & 0x7FFFFFFF);
+}
+inline XMVECTOR XM_CALLCONV XMVectorSum(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(V[0] + V[1] + V[2] + V[3]);
+}
 inline XMVECTOR XM_CALLCONV XMVectorSin(FXMVECTOR V) noexcept
 {
     return XMVECTOR{std::sin(V[0]), std::sin(V[1]), std::sin(V[2]), std::sin(V[3])};
@@ -873,33 +1241,60 @@ inline XMVECTOR XM_CALLCONV XMVectorATan2(FXMVECTOR Y, FXMVECTOR X) noexcept
     return XMVECTOR{std::atan2(Y[0], X[0]), std::atan2(Y[1], X[1]), std::atan2(Y[2], X[2]), std::atan2(Y[3], X[3])};
 }
 // a + (b − a) × t
-inline XMVECTOR XM_CALLCONV XMVectorLerp(FXMVECTOR V0, FXMVECTOR V1, float t) noexcept { return V0 + (V1 - V0) * t; }
-inline XMVECTOR XM_CALLCONV XMVectorLerpV(FXMVECTOR V0, FXMVECTOR V1, FXMVECTOR T) noexcept { return V0 + (V1 - V0) * T; }
+inline XMVECTOR XM_CALLCONV XMVectorLerp(FXMVECTOR V0, FXMVECTOR V1, float t) noexcept
+{
+    return V0 + (V1 - V0) * t;
+}
+inline XMVECTOR XM_CALLCONV XMVectorLerpV(FXMVECTOR V0, FXMVECTOR V1, FXMVECTOR T) noexcept
+{
+    return V0 + (V1 - V0) * T;
+}
 
 // ---------------------------------------------------------------------------
 // 2-D vector operations (x, y)
 // ---------------------------------------------------------------------------
-inline bool XM_CALLCONV XMVector2Equal(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1[0] == V2[0] && V1[1] == V2[1]; }
+inline bool XM_CALLCONV XMVector2Equal(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1[0] == V2[0] && V1[1] == V2[1];
+}
 inline bool XM_CALLCONV XMVector2NearEqual(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR Epsilon) noexcept
 {
     return std::fabs(V1[0] - V2[0]) <= Epsilon[0] && std::fabs(V1[1] - V2[1]) <= Epsilon[1];
 }
-inline XMVECTOR XM_CALLCONV XMVector2Dot(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::Splat(V1[0] * V2[0] + V1[1] * V2[1]); }
-inline XMVECTOR XM_CALLCONV XMVector2Cross(FXMVECTOR V1, FXMVECTOR V2) noexcept { return Internal::Splat(V1[0] * V2[1] - V1[1] * V2[0]); }
-inline XMVECTOR XM_CALLCONV XMVector2LengthSq(FXMVECTOR V) noexcept { return XMVector2Dot(V, V); }
-inline XMVECTOR XM_CALLCONV XMVector2Length(FXMVECTOR V) noexcept { return Internal::Splat(std::sqrt(V[0] * V[0] + V[1] * V[1])); }
+inline XMVECTOR XM_CALLCONV XMVector2Dot(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::Splat(V1[0] * V2[0] + V1[1] * V2[1]);
+}
+inline XMVECTOR XM_CALLCONV XMVector2Cross(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return Internal::Splat(V1[0] * V2[1] - V1[1] * V2[0]);
+}
+inline XMVECTOR XM_CALLCONV XMVector2LengthSq(FXMVECTOR V) noexcept
+{
+    return XMVector2Dot(V, V);
+}
+inline XMVECTOR XM_CALLCONV XMVector2Length(FXMVECTOR V) noexcept
+{
+    return Internal::Splat(std::sqrt(V[0] * V[0] + V[1] * V[1]));
+}
 inline XMVECTOR XM_CALLCONV XMVector2Normalize(FXMVECTOR V) noexcept
 {
     float length = std::sqrt(V[0] * V[0] + V[1] * V[1]);
     return length > 0.0f ? V / length : XMVectorZero();
 }
-inline XMVECTOR XM_CALLCONV XMVector2Transform(FXMVECTOR V, FXMMATRIX M) noexcept { return V[0] * M.r[0] + V[1] * M.r[1] + M.r[3]; }
+inline XMVECTOR XM_CALLCONV XMVector2Transform(FXMVECTOR V, FXMMATRIX M) noexcept
+{
+    return V[0] * M.r[0] + V[1] * M.r[1] + M.r[3];
+}
 inline XMVECTOR XM_CALLCONV XMVector2TransformCoord(FXMVECTOR V, FXMMATRIX M) noexcept
 {
     XMVECTOR r = XMVector2Transform(V, M);
     return r / r[3];
 }
-inline XMVECTOR XM_CALLCONV XMVector2TransformNormal(FXMVECTOR V, FXMMATRIX M) noexcept { return V[0] * M.r[0] + V[1] * M.r[1]; }
+inline XMVECTOR XM_CALLCONV XMVector2TransformNormal(FXMVECTOR V, FXMMATRIX M) noexcept
+{
+    return V[0] * M.r[0] + V[1] * M.r[1];
+}
 
 // ---------------------------------------------------------------------------
 // 3-D vector operations (x, y, z; w is carried along where noted)
@@ -908,23 +1303,42 @@ inline bool XM_CALLCONV XMVector3Equal(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
     return V1[0] == V2[0] && V1[1] == V2[1] && V1[2] == V2[2];
 }
-inline bool XM_CALLCONV XMVector3NotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return !XMVector3Equal(V1, V2); }
+inline bool XM_CALLCONV XMVector3NotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return !XMVector3Equal(V1, V2);
+}
 inline bool XM_CALLCONV XMVector3NearEqual(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR Epsilon) noexcept
 {
     return std::fabs(V1[0] - V2[0]) <= Epsilon[0] && std::fabs(V1[1] - V2[1]) <= Epsilon[1] &&
            std::fabs(V1[2] - V2[2]) <= Epsilon[2];
 }
-inline bool XM_CALLCONV XMVector3Greater(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1[0] > V2[0] && V1[1] > V2[1] && V1[2] > V2[2]; }
-inline bool XM_CALLCONV XMVector3GreaterOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1[0] >= V2[0] && V1[1] >= V2[1] && V1[2] >= V2[2]; }
-inline bool XM_CALLCONV XMVector3Less(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1[0] < V2[0] && V1[1] < V2[1] && V1[2] < V2[2]; }
-inline bool XM_CALLCONV XMVector3LessOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return V1[0] <= V2[0] && V1[1] <= V2[1] && V1[2] <= V2[2]; }
+inline bool XM_CALLCONV XMVector3Greater(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1[0] > V2[0] && V1[1] > V2[1] && V1[2] > V2[2];
+}
+inline bool XM_CALLCONV XMVector3GreaterOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1[0] >= V2[0] && V1[1] >= V2[1] && V1[2] >= V2[2];
+}
+inline bool XM_CALLCONV XMVector3Less(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1[0] < V2[0] && V1[1] < V2[1] && V1[2] < V2[2];
+}
+inline bool XM_CALLCONV XMVector3LessOrEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return V1[0] <= V2[0] && V1[1] <= V2[1] && V1[2] <= V2[2];
+}
 inline bool XM_CALLCONV XMVector3InBounds(FXMVECTOR V, FXMVECTOR Bounds) noexcept
 {
     for (int i = 0; i < 3; ++i)
-        if (!(V[i] <= Bounds[i] && V[i] >= -Bounds[i])) return false;
+        if (!(V[i] <= Bounds[i] && V[i] >= -Bounds[i]))
+            return false;
     return true;
 }
-inline bool XM_CALLCONV XMVector3IsNaN(FXMVECTOR V) noexcept { return V[0] != V[0] || V[1] != V[1] || V[2] != V[2]; }
+inline bool XM_CALLCONV XMVector3IsNaN(FXMVECTOR V) noexcept
+{
+    return V[0] != V[0] || V[1] != V[1] || V[2] != V[2];
+}
 inline bool XM_CALLCONV XMVector3IsInfinite(FXMVECTOR V) noexcept
 {
     return std::isinf(V[0]) || std::isinf(V[1]) || std::isinf(V[2]);
@@ -939,24 +1353,37 @@ inline XMVECTOR XM_CALLCONV XMVector3Cross(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
     return XMVECTOR{V1[1] * V2[2] - V1[2] * V2[1], V1[2] * V2[0] - V1[0] * V2[2], V1[0] * V2[1] - V1[1] * V2[0], 0.0f};
 }
-inline XMVECTOR XM_CALLCONV XMVector3LengthSq(FXMVECTOR V) noexcept { return XMVector3Dot(V, V); }
+inline XMVECTOR XM_CALLCONV XMVector3LengthSq(FXMVECTOR V) noexcept
+{
+    return XMVector3Dot(V, V);
+}
 inline XMVECTOR XM_CALLCONV XMVector3Length(FXMVECTOR V) noexcept
 {
     return Internal::Splat(std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]));
 }
-inline XMVECTOR XM_CALLCONV XMVector3LengthEst(FXMVECTOR V) noexcept { return XMVector3Length(V); }
-inline XMVECTOR XM_CALLCONV XMVector3ReciprocalLength(FXMVECTOR V) noexcept { return 1.0f / XMVector3Length(V); }
+inline XMVECTOR XM_CALLCONV XMVector3LengthEst(FXMVECTOR V) noexcept
+{
+    return XMVector3Length(V);
+}
+inline XMVECTOR XM_CALLCONV XMVector3ReciprocalLength(FXMVECTOR V) noexcept
+{
+    return 1.0f / XMVector3Length(V);
+}
 // Divides the whole vector by its 3-D length; the zero vector stays zero.
 inline XMVECTOR XM_CALLCONV XMVector3Normalize(FXMVECTOR V) noexcept
 {
     float length = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]);
     return length > 0.0f ? V / length : XMVectorZero();
 }
-inline XMVECTOR XM_CALLCONV XMVector3NormalizeEst(FXMVECTOR V) noexcept { return XMVector3Normalize(V); }
+inline XMVECTOR XM_CALLCONV XMVector3NormalizeEst(FXMVECTOR V) noexcept
+{
+    return XMVector3Normalize(V);
+}
 inline XMVECTOR XM_CALLCONV XMVector3ClampLength(FXMVECTOR V, float lengthMin, float lengthMax) noexcept
 {
     float length = XMVector3Length(V)[0];
-    if (length <= 0.0f) return V;
+    if (length <= 0.0f)
+        return V;
     float clamped = length < lengthMin ? lengthMin : (length > lengthMax ? lengthMax : length);
     return V * (clamped / length);
 }
@@ -1002,19 +1429,29 @@ inline bool XM_CALLCONV XMVector4Equal(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
     return V1[0] == V2[0] && V1[1] == V2[1] && V1[2] == V2[2] && V1[3] == V2[3];
 }
-inline bool XM_CALLCONV XMVector4NotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept { return !XMVector4Equal(V1, V2); }
+inline bool XM_CALLCONV XMVector4NotEqual(FXMVECTOR V1, FXMVECTOR V2) noexcept
+{
+    return !XMVector4Equal(V1, V2);
+}
 inline bool XM_CALLCONV XMVector4NearEqual(FXMVECTOR V1, FXMVECTOR V2, FXMVECTOR Epsilon) noexcept
 {
     for (int i = 0; i < 4; ++i)
-        if (!(std::fabs(V1[i] - V2[i]) <= Epsilon[i])) return false;
+        if (!(std::fabs(V1[i] - V2[i]) <= Epsilon[i]))
+            return false;
     return true;
 }
 inline XMVECTOR XM_CALLCONV XMVector4Dot(FXMVECTOR V1, FXMVECTOR V2) noexcept
 {
     return Internal::Splat(V1[0] * V2[0] + V1[1] * V2[1] + V1[2] * V2[2] + V1[3] * V2[3]);
 }
-inline XMVECTOR XM_CALLCONV XMVector4LengthSq(FXMVECTOR V) noexcept { return XMVector4Dot(V, V); }
-inline XMVECTOR XM_CALLCONV XMVector4Length(FXMVECTOR V) noexcept { return XMVectorSqrt(XMVector4Dot(V, V)); }
+inline XMVECTOR XM_CALLCONV XMVector4LengthSq(FXMVECTOR V) noexcept
+{
+    return XMVector4Dot(V, V);
+}
+inline XMVECTOR XM_CALLCONV XMVector4Length(FXMVECTOR V) noexcept
+{
+    return XMVectorSqrt(XMVector4Dot(V, V));
+}
 inline XMVECTOR XM_CALLCONV XMVector4Normalize(FXMVECTOR V) noexcept
 {
     float length = XMVector4Length(V)[0];
@@ -1043,19 +1480,22 @@ inline bool XM_CALLCONV XMMatrixIsIdentity(FXMMATRIX M) noexcept
 {
     XMMATRIX I = XMMatrixIdentity();
     for (int i = 0; i < 4; ++i)
-        if (!XMVector4Equal(M.r[i], I.r[i])) return false;
+        if (!XMVector4Equal(M.r[i], I.r[i]))
+            return false;
     return true;
 }
 inline bool XM_CALLCONV XMMatrixIsNaN(FXMMATRIX M) noexcept
 {
     for (int i = 0; i < 16; ++i)
-        if (M.m[i / 4][i % 4] != M.m[i / 4][i % 4]) return true;
+        if (M.m[i / 4][i % 4] != M.m[i / 4][i % 4])
+            return true;
     return false;
 }
 inline bool XM_CALLCONV XMMatrixIsInfinite(FXMMATRIX M) noexcept
 {
     for (int i = 0; i < 16; ++i)
-        if (std::isinf(M.m[i / 4][i % 4])) return true;
+        if (std::isinf(M.m[i / 4][i % 4]))
+            return true;
     return false;
 }
 
@@ -1072,8 +1512,9 @@ inline XMMATRIX XM_CALLCONV XMMatrixMultiply(FXMMATRIX M1, CXMMATRIX M2) noexcep
 
 inline XMMATRIX XM_CALLCONV XMMatrixTranspose(FXMMATRIX M) noexcept
 {
-    return XMMATRIX(XMVECTOR{M.r[0][0], M.r[1][0], M.r[2][0], M.r[3][0]}, XMVECTOR{M.r[0][1], M.r[1][1], M.r[2][1], M.r[3][1]},
-                    XMVECTOR{M.r[0][2], M.r[1][2], M.r[2][2], M.r[3][2]}, XMVECTOR{M.r[0][3], M.r[1][3], M.r[2][3], M.r[3][3]});
+    return XMMATRIX(
+        XMVECTOR{M.r[0][0], M.r[1][0], M.r[2][0], M.r[3][0]}, XMVECTOR{M.r[0][1], M.r[1][1], M.r[2][1], M.r[3][1]},
+        XMVECTOR{M.r[0][2], M.r[1][2], M.r[2][2], M.r[3][2]}, XMVECTOR{M.r[0][3], M.r[1][3], M.r[2][3], M.r[3][3]});
 }
 
 inline XMMATRIX XM_CALLCONV XMMatrixMultiplyTranspose(FXMMATRIX M1, CXMMATRIX M2) noexcept
@@ -1100,8 +1541,8 @@ inline XMVECTOR XM_CALLCONV XMMatrixDeterminant(FXMMATRIX M) noexcept
     const XMVECTOR a = M.r[0], b = M.r[1];
     // Laplace expansion along rows 0 and 1 with the complementary minors of rows 2 and 3.
     const Internal::Minors2 hi = Internal::PairMinors(a, b);
-    float det = hi.m01 * lo.m23 - hi.m02 * lo.m13 + hi.m03 * lo.m12 + hi.m12 * lo.m03 - hi.m13 * lo.m02 +
-                hi.m23 * lo.m01;
+    float det =
+        hi.m01 * lo.m23 - hi.m02 * lo.m13 + hi.m03 * lo.m12 + hi.m12 * lo.m03 - hi.m13 * lo.m02 + hi.m23 * lo.m01;
     return Internal::Splat(det);
 }
 
@@ -1115,26 +1556,27 @@ inline XMMATRIX XM_CALLCONV XMMatrixInverse(XMVECTOR* pDeterminant, FXMMATRIX M)
     const Internal::Minors2 c = Internal::PairMinors(r2, r3);
 
     const float det = s.m01 * c.m23 - s.m02 * c.m13 + s.m03 * c.m12 + s.m12 * c.m03 - s.m13 * c.m02 + s.m23 * c.m01;
-    if (pDeterminant) *pDeterminant = Internal::Splat(det);
+    if (pDeterminant)
+        *pDeterminant = Internal::Splat(det);
     const float inv = 1.0f / det;
 
     XMMATRIX result;
-    result.r[0] = XMVECTOR{(r1[1] * c.m23 - r1[2] * c.m13 + r1[3] * c.m12),
-                           (-r0[1] * c.m23 + r0[2] * c.m13 - r0[3] * c.m12),
-                           (r3[1] * s.m23 - r3[2] * s.m13 + r3[3] * s.m12),
-                           (-r2[1] * s.m23 + r2[2] * s.m13 - r2[3] * s.m12)} * inv;
-    result.r[1] = XMVECTOR{(-r1[0] * c.m23 + r1[2] * c.m03 - r1[3] * c.m02),
-                           (r0[0] * c.m23 - r0[2] * c.m03 + r0[3] * c.m02),
-                           (-r3[0] * s.m23 + r3[2] * s.m03 - r3[3] * s.m02),
-                           (r2[0] * s.m23 - r2[2] * s.m03 + r2[3] * s.m02)} * inv;
-    result.r[2] = XMVECTOR{(r1[0] * c.m13 - r1[1] * c.m03 + r1[3] * c.m01),
-                           (-r0[0] * c.m13 + r0[1] * c.m03 - r0[3] * c.m01),
-                           (r3[0] * s.m13 - r3[1] * s.m03 + r3[3] * s.m01),
-                           (-r2[0] * s.m13 + r2[1] * s.m03 - r2[3] * s.m01)} * inv;
-    result.r[3] = XMVECTOR{(-r1[0] * c.m12 + r1[1] * c.m02 - r1[2] * c.m01),
-                           (r0[0] * c.m12 - r0[1] * c.m02 + r0[2] * c.m01),
-                           (-r3[0] * s.m12 + r3[1] * s.m02 - r3[2] * s.m01),
-                           (r2[0] * s.m12 - r2[1] * s.m02 + r2[2] * s.m01)} * inv;
+    result.r[0] =
+        XMVECTOR{(r1[1] * c.m23 - r1[2] * c.m13 + r1[3] * c.m12), (-r0[1] * c.m23 + r0[2] * c.m13 - r0[3] * c.m12),
+                 (r3[1] * s.m23 - r3[2] * s.m13 + r3[3] * s.m12), (-r2[1] * s.m23 + r2[2] * s.m13 - r2[3] * s.m12)} *
+        inv;
+    result.r[1] =
+        XMVECTOR{(-r1[0] * c.m23 + r1[2] * c.m03 - r1[3] * c.m02), (r0[0] * c.m23 - r0[2] * c.m03 + r0[3] * c.m02),
+                 (-r3[0] * s.m23 + r3[2] * s.m03 - r3[3] * s.m02), (r2[0] * s.m23 - r2[2] * s.m03 + r2[3] * s.m02)} *
+        inv;
+    result.r[2] =
+        XMVECTOR{(r1[0] * c.m13 - r1[1] * c.m03 + r1[3] * c.m01), (-r0[0] * c.m13 + r0[1] * c.m03 - r0[3] * c.m01),
+                 (r3[0] * s.m13 - r3[1] * s.m03 + r3[3] * s.m01), (-r2[0] * s.m13 + r2[1] * s.m03 - r2[3] * s.m01)} *
+        inv;
+    result.r[3] =
+        XMVECTOR{(-r1[0] * c.m12 + r1[1] * c.m02 - r1[2] * c.m01), (r0[0] * c.m12 - r0[1] * c.m02 + r0[2] * c.m01),
+                 (-r3[0] * s.m12 + r3[1] * s.m02 - r3[2] * s.m01), (r2[0] * s.m12 - r2[1] * s.m02 + r2[2] * s.m01)} *
+        inv;
     return result;
 }
 
@@ -1215,7 +1657,7 @@ inline XMMATRIX XM_CALLCONV XMMatrixRotationRollPitchYawFromVector(FXMVECTOR Ang
 // Scale, then rotate about RotationOrigin, then translate. Rows 0-2 are the
 // rotation rows scaled by the scale's x, y, z; row 3 holds the translation.
 inline XMMATRIX XM_CALLCONV XMMatrixAffineTransformation(FXMVECTOR Scaling, FXMVECTOR RotationOrigin,
-                                                          FXMVECTOR RotationQuaternion, GXMVECTOR Translation) noexcept
+                                                         FXMVECTOR RotationQuaternion, GXMVECTOR Translation) noexcept
 {
     const XMMATRIX R = XMMatrixRotationQuaternion(RotationQuaternion);
     // Rotating about an origin o is: translate by −o, rotate, translate by +o.
@@ -1239,7 +1681,8 @@ inline XMMATRIX XM_CALLCONV XMMatrixAffineTransformation(FXMVECTOR Scaling, FXMV
 // quaternion at identity. Scale and translation are always written.
 bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQuat, XMVECTOR* outTrans, FXMMATRIX M) noexcept;
 
-inline XMMATRIX XM_CALLCONV XMMatrixLookToLH(FXMVECTOR EyePosition, FXMVECTOR EyeDirection, FXMVECTOR UpDirection) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixLookToLH(FXMVECTOR EyePosition, FXMVECTOR EyeDirection,
+                                             FXMVECTOR UpDirection) noexcept
 {
     const XMVECTOR r2 = XMVector3Normalize(EyeDirection);
     const XMVECTOR r0 = XMVector3Normalize(XMVector3Cross(UpDirection, r2));
@@ -1248,18 +1691,21 @@ inline XMMATRIX XM_CALLCONV XMMatrixLookToLH(FXMVECTOR EyePosition, FXMVECTOR Ey
     const float d0 = XMVector3Dot(r0, negEye)[0];
     const float d1 = XMVector3Dot(r1, negEye)[0];
     const float d2 = XMVector3Dot(r2, negEye)[0];
-    return XMMATRIX(XMVECTOR{r0[0], r1[0], r2[0], 0}, XMVECTOR{r0[1], r1[1], r2[1], 0}, XMVECTOR{r0[2], r1[2], r2[2], 0},
-                    XMVECTOR{d0, d1, d2, 1});
+    return XMMATRIX(XMVECTOR{r0[0], r1[0], r2[0], 0}, XMVECTOR{r0[1], r1[1], r2[1], 0},
+                    XMVECTOR{r0[2], r1[2], r2[2], 0}, XMVECTOR{d0, d1, d2, 1});
 }
-inline XMMATRIX XM_CALLCONV XMMatrixLookAtLH(FXMVECTOR EyePosition, FXMVECTOR FocusPosition, FXMVECTOR UpDirection) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixLookAtLH(FXMVECTOR EyePosition, FXMVECTOR FocusPosition,
+                                             FXMVECTOR UpDirection) noexcept
 {
     return XMMatrixLookToLH(EyePosition, FocusPosition - EyePosition, UpDirection);
 }
-inline XMMATRIX XM_CALLCONV XMMatrixLookToRH(FXMVECTOR EyePosition, FXMVECTOR EyeDirection, FXMVECTOR UpDirection) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixLookToRH(FXMVECTOR EyePosition, FXMVECTOR EyeDirection,
+                                             FXMVECTOR UpDirection) noexcept
 {
     return XMMatrixLookToLH(EyePosition, -EyeDirection, UpDirection);
 }
-inline XMMATRIX XM_CALLCONV XMMatrixLookAtRH(FXMVECTOR EyePosition, FXMVECTOR FocusPosition, FXMVECTOR UpDirection) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixLookAtRH(FXMVECTOR EyePosition, FXMVECTOR FocusPosition,
+                                             FXMVECTOR UpDirection) noexcept
 {
     return XMMatrixLookToLH(EyePosition, EyePosition - FocusPosition, UpDirection);
 }
@@ -1272,7 +1718,8 @@ inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveLH(float viewWidth, float viewHei
     return XMMATRIX(XMVECTOR{twoNear / viewWidth, 0, 0, 0}, XMVECTOR{0, twoNear / viewHeight, 0, 0},
                     XMVECTOR{0, 0, range, 1.0f}, XMVECTOR{0, 0, -range * nearZ, 0});
 }
-inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveFovLH(float fovAngleY, float aspectRatio, float nearZ, float farZ) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveFovLH(float fovAngleY, float aspectRatio, float nearZ,
+                                                     float farZ) noexcept
 {
     const float half = 0.5f * fovAngleY;
     const float height = std::cos(half) / std::sin(half);
@@ -1281,7 +1728,8 @@ inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveFovLH(float fovAngleY, float aspe
     return XMMATRIX(XMVECTOR{width, 0, 0, 0}, XMVECTOR{0, height, 0, 0}, XMVECTOR{0, 0, range, 1.0f},
                     XMVECTOR{0, 0, -range * nearZ, 0});
 }
-inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveFovRH(float fovAngleY, float aspectRatio, float nearZ, float farZ) noexcept
+inline XMMATRIX XM_CALLCONV XMMatrixPerspectiveFovRH(float fovAngleY, float aspectRatio, float nearZ,
+                                                     float farZ) noexcept
 {
     const float half = 0.5f * fovAngleY;
     const float height = std::cos(half) / std::sin(half);
@@ -1335,20 +1783,51 @@ inline XMMATRIX XM_CALLCONV XMMatrixOrthographicOffCenterRH(float viewLeft, floa
 // ---------------------------------------------------------------------------
 // Quaternions (x, y, z, w)
 // ---------------------------------------------------------------------------
-inline XMVECTOR XM_CALLCONV XMQuaternionIdentity() noexcept { return g_XMIdentityR3; }
-inline bool XM_CALLCONV XMQuaternionEqual(FXMVECTOR Q1, FXMVECTOR Q2) noexcept { return XMVector4Equal(Q1, Q2); }
-inline bool XM_CALLCONV XMQuaternionIsIdentity(FXMVECTOR Q) noexcept { return XMVector4Equal(Q, g_XMIdentityR3); }
-inline bool XM_CALLCONV XMQuaternionIsNaN(FXMVECTOR Q) noexcept { return Q[0] != Q[0] || Q[1] != Q[1] || Q[2] != Q[2] || Q[3] != Q[3]; }
-inline XMVECTOR XM_CALLCONV XMQuaternionDot(FXMVECTOR Q1, FXMVECTOR Q2) noexcept { return XMVector4Dot(Q1, Q2); }
-inline XMVECTOR XM_CALLCONV XMQuaternionLengthSq(FXMVECTOR Q) noexcept { return XMVector4LengthSq(Q); }
-inline XMVECTOR XM_CALLCONV XMQuaternionLength(FXMVECTOR Q) noexcept { return XMVector4Length(Q); }
-inline XMVECTOR XM_CALLCONV XMQuaternionNormalize(FXMVECTOR Q) noexcept { return XMVector4Normalize(Q); }
-inline XMVECTOR XM_CALLCONV XMQuaternionNormalizeEst(FXMVECTOR Q) noexcept { return XMVector4Normalize(Q); }
-inline XMVECTOR XM_CALLCONV XMQuaternionConjugate(FXMVECTOR Q) noexcept { return XMVECTOR{-Q[0], -Q[1], -Q[2], Q[3]}; }
+inline XMVECTOR XM_CALLCONV XMQuaternionIdentity() noexcept
+{
+    return g_XMIdentityR3;
+}
+inline bool XM_CALLCONV XMQuaternionEqual(FXMVECTOR Q1, FXMVECTOR Q2) noexcept
+{
+    return XMVector4Equal(Q1, Q2);
+}
+inline bool XM_CALLCONV XMQuaternionIsIdentity(FXMVECTOR Q) noexcept
+{
+    return XMVector4Equal(Q, g_XMIdentityR3);
+}
+inline bool XM_CALLCONV XMQuaternionIsNaN(FXMVECTOR Q) noexcept
+{
+    return Q[0] != Q[0] || Q[1] != Q[1] || Q[2] != Q[2] || Q[3] != Q[3];
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionDot(FXMVECTOR Q1, FXMVECTOR Q2) noexcept
+{
+    return XMVector4Dot(Q1, Q2);
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionLengthSq(FXMVECTOR Q) noexcept
+{
+    return XMVector4LengthSq(Q);
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionLength(FXMVECTOR Q) noexcept
+{
+    return XMVector4Length(Q);
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionNormalize(FXMVECTOR Q) noexcept
+{
+    return XMVector4Normalize(Q);
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionNormalizeEst(FXMVECTOR Q) noexcept
+{
+    return XMVector4Normalize(Q);
+}
+inline XMVECTOR XM_CALLCONV XMQuaternionConjugate(FXMVECTOR Q) noexcept
+{
+    return XMVECTOR{-Q[0], -Q[1], -Q[2], Q[3]};
+}
 inline XMVECTOR XM_CALLCONV XMQuaternionInverse(FXMVECTOR Q) noexcept
 {
     const float lengthSq = XMVector4Dot(Q, Q)[0];
-    if (lengthSq <= FLT_EPSILON) return XMVectorZero();
+    if (lengthSq <= FLT_EPSILON)
+        return XMVectorZero();
     return XMQuaternionConjugate(Q) / lengthSq;
 }
 
@@ -1469,7 +1948,8 @@ inline XMVECTOR XM_CALLCONV XMVector3InverseRotate(FXMVECTOR V, FXMVECTOR Rotati
     return XMVector3Rotate(V, XMQuaternionConjugate(RotationQuaternion));
 }
 
-inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQuat, XMVECTOR* outTrans, FXMMATRIX M) noexcept
+inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQuat, XMVECTOR* outTrans,
+                                          FXMMATRIX M) noexcept
 {
     constexpr float epsilon = 1.0e-4f;
     const XMVECTOR basis[3] = {g_XMIdentityR0.v, g_XMIdentityR1.v, g_XMIdentityR2.v};
@@ -1497,7 +1977,8 @@ inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQu
     int a, b, c;
     rank(scale[0], scale[1], scale[2], a, b, c);
 
-    if (scale[a] < epsilon) rows.r[a] = basis[a];
+    if (scale[a] < epsilon)
+        rows.r[a] = basis[a];
     rows.r[a] = XMVector3Normalize(rows.r[a]);
 
     if (scale[b] < epsilon) {
@@ -1507,7 +1988,8 @@ inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQu
     }
     rows.r[b] = XMVector3Normalize(rows.r[b]);
 
-    if (scale[c] < epsilon) rows.r[c] = XMVector3Cross(rows.r[a], rows.r[b]);
+    if (scale[c] < epsilon)
+        rows.r[c] = XMVector3Cross(rows.r[a], rows.r[b]);
     rows.r[c] = XMVector3Normalize(rows.r[c]);
 
     float det = XMMatrixDeterminant(rows)[0];
@@ -1520,7 +2002,8 @@ inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQu
     *outScale = XMVECTOR{scale[0], scale[1], scale[2], 0.0f};
 
     det -= 1.0f;
-    if (det * det > epsilon) return false;
+    if (det * det > epsilon)
+        return false;
 
     *outRotQuat = XMQuaternionRotationMatrix(rows);
     return true;
@@ -1529,19 +2012,28 @@ inline bool XM_CALLCONV XMMatrixDecompose(XMVECTOR* outScale, XMVECTOR* outRotQu
 // ---------------------------------------------------------------------------
 // Planes (a, b, c, d): a point p is on the plane when a·x + b·y + c·z + d = 0
 // ---------------------------------------------------------------------------
-inline XMVECTOR XM_CALLCONV XMPlaneDot(FXMVECTOR P, FXMVECTOR V) noexcept { return XMVector4Dot(P, V); }
+inline XMVECTOR XM_CALLCONV XMPlaneDot(FXMVECTOR P, FXMVECTOR V) noexcept
+{
+    return XMVector4Dot(P, V);
+}
 inline XMVECTOR XM_CALLCONV XMPlaneDotCoord(FXMVECTOR P, FXMVECTOR V) noexcept
 {
     return Internal::Splat(P[0] * V[0] + P[1] * V[1] + P[2] * V[2] + P[3]);
 }
-inline XMVECTOR XM_CALLCONV XMPlaneDotNormal(FXMVECTOR P, FXMVECTOR V) noexcept { return XMVector3Dot(P, V); }
+inline XMVECTOR XM_CALLCONV XMPlaneDotNormal(FXMVECTOR P, FXMVECTOR V) noexcept
+{
+    return XMVector3Dot(P, V);
+}
 inline XMVECTOR XM_CALLCONV XMPlaneNormalize(FXMVECTOR P) noexcept
 {
     const float length = std::sqrt(P[0] * P[0] + P[1] * P[1] + P[2] * P[2]);
     return length > 0.0f ? P / length : XMVectorZero();
 }
 // Transforms a plane by a matrix (pass the inverse transpose of the point transform).
-inline XMVECTOR XM_CALLCONV XMPlaneTransform(FXMVECTOR P, FXMMATRIX M) noexcept { return XMVector4Transform(P, M); }
+inline XMVECTOR XM_CALLCONV XMPlaneTransform(FXMVECTOR P, FXMMATRIX M) noexcept
+{
+    return XMVector4Transform(P, M);
+}
 // Rotates the plane's normal by a quaternion and moves the plane by a translation.
 inline XMVECTOR XM_CALLCONV XMPlaneTransform(FXMVECTOR P, FXMVECTOR Rotation, FXMVECTOR Translation) noexcept
 {
@@ -1604,7 +2096,8 @@ inline bool XMVerifyCPUSupport() noexcept
 #if defined(__x86_64__) || defined(__i386__)
     const unsigned highestLeaf = __get_cpuid_max(0, nullptr);
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (highestLeaf >= 1) __cpuid(1, eax, ebx, ecx, edx);
+    if (highestLeaf >= 1)
+        __cpuid(1, eax, ebx, ecx, edx);
     return Internal::CpuidReportsSseAndSse2(highestLeaf, edx);
 #else
     return true;

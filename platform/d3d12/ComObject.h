@@ -37,7 +37,8 @@ private:
 std::string Utf8FromWide(const wchar_t* text);
 
 template <class... Interfaces>
-inline bool IidIsOneOf(REFIID riid) {
+inline bool IidIsOneOf(REFIID riid)
+{
     return ((riid == __uuidof(Interfaces)) || ...);
 }
 
@@ -47,13 +48,17 @@ template <class Interface>
 class ComObject : public Interface {
 public:
     ULONG STDMETHODCALLTYPE AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG STDMETHODCALLTYPE Release() override {
+    ULONG STDMETHODCALLTYPE Release() override
+    {
         ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
         if (riid == __uuidof(IUnknown) || Implements(riid)) {
             AddRef();
             *object = static_cast<Interface*>(this);
@@ -77,11 +82,14 @@ private:
 template <class Interface>
 class Object : public ComObject<Interface>, public LiveObject {
 public:
-    explicit Object(const char* kind) : LiveObject(kind) {}
+    explicit Object(const char* kind)
+        : LiveObject(kind)
+    {}
     HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetName(LPCWSTR name) override {
+    HRESULT STDMETHODCALLTYPE SetName(LPCWSTR name) override
+    {
         SetDebugName(name);
         OnNameChanged();
         return S_OK;

@@ -19,60 +19,78 @@ struct Subresource {
     uint32_t layer;
 };
 
-Subresource Split(const Resource* r, uint32_t index) {
+Subresource Split(const Resource* r, uint32_t index)
+{
     return {index % r->MipLevels(), (index / r->MipLevels()) % r->ArrayLayers()};
 }
 
-VkImageAspectFlags CopyAspect(const Resource* r) {
+VkImageAspectFlags CopyAspect(const Resource* r)
+{
     // Copies address one plane; depth/stencil formats copy their depth.
     return r->Format().depth ? VK_IMAGE_ASPECT_DEPTH_BIT : VK_IMAGE_ASPECT_COLOR_BIT;
 }
 
-VkExtent3D ClampExtent(VkExtent3D want, VkOffset3D at, VkExtent3D mip) {
+VkExtent3D ClampExtent(VkExtent3D want, VkOffset3D at, VkExtent3D mip)
+{
     auto clamp = [](uint32_t w, int32_t o, uint32_t m) {
         return o >= static_cast<int32_t>(m) ? 0u : std::min(w, m - static_cast<uint32_t>(o));
     };
-    return {clamp(want.width, at.x, mip.width), clamp(want.height, at.y, mip.height), clamp(want.depth, at.z, mip.depth)};
+    return {clamp(want.width, at.x, mip.width), clamp(want.height, at.y, mip.height),
+            clamp(want.depth, at.z, mip.depth)};
 }
 
 } // namespace
 
 CommandList::CommandList(Device* device, D3D12_COMMAND_LIST_TYPE type)
-    : DeviceChild("ID3D12GraphicsCommandList", device), type_(type) {}
+    : DeviceChild("ID3D12GraphicsCommandList", device)
+    , type_(type)
+{}
 
-CommandList::~CommandList() {
-    if (recording_) vkEndCommandBuffer(cmd_);
-    if (allocator_) allocator_->Release();
+CommandList::~CommandList()
+{
+    if (recording_)
+        vkEndCommandBuffer(cmd_);
+    if (allocator_)
+        allocator_->Release();
 }
 
-bool CommandList::Implements(REFIID riid) const {
+bool CommandList::Implements(REFIID riid) const
+{
     return IidIsOneOf<ID3D12GraphicsCommandList2, ID3D12GraphicsCommandList1, ID3D12GraphicsCommandList,
                       ID3D12CommandList, ID3D12DeviceChild, ID3D12Object>(riid);
 }
 
-void CommandList::ReportOnce(const std::string& text) {
-    if (errorReported_) return;
+void CommandList::ReportOnce(const std::string& text)
+{
+    if (errorReported_)
+        return;
     errorReported_ = true;
     ReportError(text);
 }
 
-bool CommandList::Recording(const char* call) {
-    if (recording_) return true;
+bool CommandList::Recording(const char* call)
+{
+    if (recording_)
+        return true;
     ReportError(std::string(call) + ": the command list is closed");
     return false;
 }
 
-HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* state) {
-    if (!allocator) return E_INVALIDARG;
+HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineState* state)
+{
+    if (!allocator)
+        return E_INVALIDARG;
     if (recording_) {
         ReportError("Reset: the command list is still recording; call Close first");
         return E_FAIL;
     }
     allocator->AddRef();
-    if (allocator_) allocator_->Release();
+    if (allocator_)
+        allocator_->Release();
     allocator_ = static_cast<CommandAllocator*>(allocator);
     cmd_ = allocator_->AcquireCommandBuffer();
-    if (!cmd_) return E_OUTOFMEMORY;
+    if (!cmd_)
+        return E_OUTOFMEMORY;
     VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(cmd_, &begin);
@@ -94,11 +112,13 @@ HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineStat
     vertexBuffersDirty_ = false;
     vertexBuffersPipeline_ = nullptr;
     errorReported_ = false;
-    if (state) SetPipelineState(state);
+    if (state)
+        SetPipelineState(state);
     return S_OK;
 }
 
-HRESULT CommandList::Close() {
+HRESULT CommandList::Close()
+{
     if (!recording_) {
         ReportError("Close: the command list is not recording");
         return E_FAIL;
@@ -120,7 +140,8 @@ HRESULT CommandList::Close() {
 
 // --- barriers and render passes ----------------------------------------------------------
 
-void CommandList::FullBarrier() {
+void CommandList::FullBarrier()
+{
     VkMemoryBarrier2 barrier{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
     barrier.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
     barrier.srcAccessMask = VK_ACCESS_2_MEMORY_READ_BIT | VK_ACCESS_2_MEMORY_WRITE_BIT;
@@ -133,20 +154,24 @@ void CommandList::FullBarrier() {
     renderedSinceBarrier_ = false;
 }
 
-void CommandList::EndRendering() {
-    if (!rendering_) return;
+void CommandList::EndRendering()
+{
+    if (!rendering_)
+        return;
     vkCmdEndRendering(cmd_);
     rendering_ = false;
     renderedSinceBarrier_ = true;
 }
 
-bool CommandList::BeginRendering() {
+bool CommandList::BeginRendering()
+{
     if (renderTargetCount_ == 0 && !hasDepthStencil_) {
         ReportOnce("draw without render targets (OMSetRenderTargets)");
         return false;
     }
     // Targets rendered by an earlier pass of this list need their writes ordered.
-    if (renderedSinceBarrier_) FullBarrier();
+    if (renderedSinceBarrier_)
+        FullBarrier();
     VkRenderingAttachmentInfo colors[8]{};
     uint32_t width = UINT32_MAX, height = UINT32_MAX, layers = UINT32_MAX;
     for (uint32_t i = 0; i < renderTargetCount_; ++i) {
@@ -192,8 +217,10 @@ bool CommandList::BeginRendering() {
     return true;
 }
 
-void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) {
-    if (!Recording("ResourceBarrier") || count == 0 || !barriers) return;
+void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers)
+{
+    if (!Recording("ResourceBarrier") || count == 0 || !barriers)
+        return;
     EndRendering();
     FullBarrier();
 }
@@ -201,8 +228,10 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
 // --- output merger and rasteriser state --------------------------------------------------
 
 void CommandList::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HANDLE* rtvs, BOOL singleRange,
-                                     const D3D12_CPU_DESCRIPTOR_HANDLE* dsv) {
-    if (!Recording("OMSetRenderTargets")) return;
+                                     const D3D12_CPU_DESCRIPTOR_HANDLE* dsv)
+{
+    if (!Recording("OMSetRenderTargets"))
+        return;
     if (count > 8) {
         ReportError("OMSetRenderTargets: more than 8 render targets");
         return;
@@ -212,7 +241,8 @@ void CommandList::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HAND
     for (UINT i = 0; i < count; ++i) {
         size_t handle = singleRange ? rtvs[0].ptr + i * sizeof(DescriptorRecord) : rtvs[i].ptr;
         renderTargets_[i] = handle ? *RecordAt(handle) : DescriptorRecord{};
-        if (renderTargets_[i].kind != DescriptorRecord::Kind::RenderTarget) renderTargets_[i] = DescriptorRecord{};
+        if (renderTargets_[i].kind != DescriptorRecord::Kind::RenderTarget)
+            renderTargets_[i] = DescriptorRecord{};
     }
     hasDepthStencil_ = dsv && dsv->ptr;
     if (hasDepthStencil_) {
@@ -224,37 +254,48 @@ void CommandList::OMSetRenderTargets(UINT count, const D3D12_CPU_DESCRIPTOR_HAND
     }
 }
 
-void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports) {
-    if (!Recording("RSSetViewports") || count == 0 || !viewports) return;
+void CommandList::RSSetViewports(UINT count, const D3D12_VIEWPORT* viewports)
+{
+    if (!Recording("RSSetViewports") || count == 0 || !viewports)
+        return;
     viewport_ = viewports[0];
     viewportSet_ = true;
     dynamicDirty_ = true;
 }
 
-void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects) {
-    if (!Recording("RSSetScissorRects") || count == 0 || !rects) return;
+void CommandList::RSSetScissorRects(UINT count, const D3D12_RECT* rects)
+{
+    if (!Recording("RSSetScissorRects") || count == 0 || !rects)
+        return;
     scissor_ = rects[0];
     dynamicDirty_ = true;
 }
 
-void CommandList::OMSetBlendFactor(const FLOAT factor[4]) {
-    if (!Recording("OMSetBlendFactor")) return;
+void CommandList::OMSetBlendFactor(const FLOAT factor[4])
+{
+    if (!Recording("OMSetBlendFactor"))
+        return;
     const float ones[4] = {1, 1, 1, 1};
     vkCmdSetBlendConstants(cmd_, factor ? factor : ones);
 }
 
-void CommandList::OMSetStencilRef(UINT ref) {
-    if (!Recording("OMSetStencilRef")) return;
+void CommandList::OMSetStencilRef(UINT ref)
+{
+    if (!Recording("OMSetStencilRef"))
+        return;
     vkCmdSetStencilReference(cmd_, VK_STENCIL_FACE_FRONT_AND_BACK, ref);
 }
 
-void CommandList::IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY topology) {
+void CommandList::IASetPrimitiveTopology(D3D12_PRIMITIVE_TOPOLOGY topology)
+{
     topology_ = topology;
     dynamicDirty_ = true;
 }
 
-void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) {
-    if (!Recording("IASetIndexBuffer") || !view) return;
+void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view)
+{
+    if (!Recording("IASetIndexBuffer") || !view)
+        return;
     BufferLocation location;
     if (!Owner()->Addresses().Find(view->BufferLocation, location) || location.offset >= location.size) {
         ReportError("IASetIndexBuffer: the address is not inside a buffer");
@@ -268,8 +309,10 @@ void CommandList::IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) {
                          view->Format == DXGI_FORMAT_R16_UINT ? VK_INDEX_TYPE_UINT16 : VK_INDEX_TYPE_UINT32);
 }
 
-void CommandList::IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) {
-    if (!Recording("IASetVertexBuffers")) return;
+void CommandList::IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views)
+{
+    if (!Recording("IASetVertexBuffers"))
+        return;
     if (start + count > vertexBuffers_.size()) {
         ReportError("IASetVertexBuffers: slot out of range");
         return;
@@ -292,28 +335,38 @@ void CommandList::IASetVertexBuffers(UINT start, UINT count, const D3D12_VERTEX_
 
 // --- pipeline and root parameters --------------------------------------------------------
 
-void CommandList::SetPipelineState(ID3D12PipelineState* state) {
-    if (!Recording("SetPipelineState") || !state) return;
+void CommandList::SetPipelineState(ID3D12PipelineState* state)
+{
+    if (!Recording("SetPipelineState") || !state)
+        return;
     pipeline_ = static_cast<PipelineState*>(state);
     vkCmdBindPipeline(cmd_, pipeline_->IsCompute() ? VK_PIPELINE_BIND_POINT_COMPUTE : VK_PIPELINE_BIND_POINT_GRAPHICS,
                       pipeline_->Pipeline());
 }
 
-void CommandList::SetRootSignature(RootBindings& root, ID3D12RootSignature* signature) {
+void CommandList::SetRootSignature(RootBindings& root, ID3D12RootSignature* signature)
+{
     root = RootBindings{};
     root.signature = static_cast<RootSignature*>(signature);
-    if (root.signature) root.constants.assign(root.signature->ConstantDwords(), 0);
+    if (root.signature)
+        root.constants.assign(root.signature->ConstantDwords(), 0);
 }
 
-void CommandList::SetGraphicsRootSignature(ID3D12RootSignature* signature) {
-    if (Recording("SetGraphicsRootSignature")) SetRootSignature(graphics_, signature);
+void CommandList::SetGraphicsRootSignature(ID3D12RootSignature* signature)
+{
+    if (Recording("SetGraphicsRootSignature"))
+        SetRootSignature(graphics_, signature);
 }
-void CommandList::SetComputeRootSignature(ID3D12RootSignature* signature) {
-    if (Recording("SetComputeRootSignature")) SetRootSignature(compute_, signature);
+void CommandList::SetComputeRootSignature(ID3D12RootSignature* signature)
+{
+    if (Recording("SetComputeRootSignature"))
+        SetRootSignature(compute_, signature);
 }
 
-void CommandList::SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call) {
-    if (!Recording(call)) return;
+void CommandList::SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call)
+{
+    if (!Recording(call))
+        return;
     if (!root.signature || index >= root.signature->Description().parameters.size()) {
         ReportError(std::string(call) + ": root parameter " + std::to_string(index) +
                     " does not exist in the bound root signature");
@@ -324,8 +377,10 @@ void CommandList::SetRootValue(RootBindings& root, UINT index, uint64_t value, c
 }
 
 void CommandList::SetConstants(RootBindings& root, UINT index, UINT count, const void* data, UINT offset,
-                               const char* call) {
-    if (!Recording(call)) return;
+                               const char* call)
+{
+    if (!Recording(call))
+        return;
     const auto* signature = root.signature;
     if (!signature || index >= signature->Description().parameters.size() ||
         signature->Description().parameters[index].type != D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS ||
@@ -338,46 +393,59 @@ void CommandList::SetConstants(RootBindings& root, UINT index, UINT count, const
     root.dirty = true;
 }
 
-void CommandList::SetGraphicsRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h) {
+void CommandList::SetGraphicsRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h)
+{
     SetRootValue(graphics_, i, h.ptr, "SetGraphicsRootDescriptorTable");
 }
-void CommandList::SetComputeRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h) {
+void CommandList::SetComputeRootDescriptorTable(UINT i, D3D12_GPU_DESCRIPTOR_HANDLE h)
+{
     SetRootValue(compute_, i, h.ptr, "SetComputeRootDescriptorTable");
 }
-void CommandList::SetGraphicsRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetGraphicsRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(graphics_, i, a, "SetGraphicsRootConstantBufferView");
 }
-void CommandList::SetComputeRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetComputeRootConstantBufferView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(compute_, i, a, "SetComputeRootConstantBufferView");
 }
-void CommandList::SetGraphicsRootShaderResourceView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetGraphicsRootShaderResourceView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(graphics_, i, a, "SetGraphicsRootShaderResourceView");
 }
-void CommandList::SetComputeRootShaderResourceView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetComputeRootShaderResourceView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(compute_, i, a, "SetComputeRootShaderResourceView");
 }
-void CommandList::SetGraphicsRootUnorderedAccessView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetGraphicsRootUnorderedAccessView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(graphics_, i, a, "SetGraphicsRootUnorderedAccessView");
 }
-void CommandList::SetComputeRootUnorderedAccessView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a) {
+void CommandList::SetComputeRootUnorderedAccessView(UINT i, D3D12_GPU_VIRTUAL_ADDRESS a)
+{
     SetRootValue(compute_, i, a, "SetComputeRootUnorderedAccessView");
 }
-void CommandList::SetGraphicsRoot32BitConstant(UINT i, UINT data, UINT offset) {
+void CommandList::SetGraphicsRoot32BitConstant(UINT i, UINT data, UINT offset)
+{
     SetConstants(graphics_, i, 1, &data, offset, "SetGraphicsRoot32BitConstant");
 }
-void CommandList::SetComputeRoot32BitConstant(UINT i, UINT data, UINT offset) {
+void CommandList::SetComputeRoot32BitConstant(UINT i, UINT data, UINT offset)
+{
     SetConstants(compute_, i, 1, &data, offset, "SetComputeRoot32BitConstant");
 }
-void CommandList::SetGraphicsRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset) {
+void CommandList::SetGraphicsRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset)
+{
     SetConstants(graphics_, i, n, data, offset, "SetGraphicsRoot32BitConstants");
 }
-void CommandList::SetComputeRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset) {
+void CommandList::SetComputeRoot32BitConstants(UINT i, UINT n, const void* data, UINT offset)
+{
     SetConstants(compute_, i, n, data, offset, "SetComputeRoot32BitConstants");
 }
 
 // Writes the bound root parameters into new descriptor sets when they changed.
 // The pipeline and the root signature a draw or dispatch needs are set and agree.
-bool CommandList::CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call) {
+bool CommandList::CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call)
+{
     if (!pipeline_ || pipeline_->IsCompute() != (bindPoint == VK_PIPELINE_BIND_POINT_COMPUTE)) {
         ReportOnce(std::string(call) + ": no matching pipeline state is set");
         return false;
@@ -395,10 +463,12 @@ bool CommandList::CheckRootState(const RootBindings& root, VkPipelineBindPoint b
 
 // Scratch kept across draws, reserved up front for every descriptor of the layout so that
 // the pointers the writes keep into it stay valid.
-void CommandList::PrepareWriteScratch(const PipelineLayoutInfo& layout) {
+void CommandList::PrepareWriteScratch(const PipelineLayoutInfo& layout)
+{
     size_t total = 0;
     for (const auto& set : layout.sets)
-        for (const PlannedBinding& b : set) total += b.count;
+        for (const PlannedBinding& b : set)
+            total += b.count;
     scratchImages_.clear();
     scratchBuffers_.clear();
     scratchWrites_.clear();
@@ -409,12 +479,14 @@ void CommandList::PrepareWriteScratch(const PipelineLayoutInfo& layout) {
 }
 
 // Root constants travel in a uniform buffer slice of the upload ring.
-bool CommandList::WriteRootConstants(const RootBindings& root, const PlannedBinding& b) {
+bool CommandList::WriteRootConstants(const RootBindings& root, const PlannedBinding& b)
+{
     const RootParameter& p = root.signature->Description().parameters[b.source.parameter];
     const uint64_t uboAlignment = std::max<uint64_t>(16, Owner()->Limits().minUniformBufferOffsetAlignment);
     const uint64_t size = (p.num32BitValues * 4 + 15) & ~uint64_t(15);
     UploadSlice slice = allocator_->Upload(size, uboAlignment);
-    if (!slice.data) return false;
+    if (!slice.data)
+        return false;
     std::memset(slice.data, 0, size);
     std::memcpy(slice.data, root.constants.data() + root.signature->ConstantOffset(b.source.parameter),
                 p.num32BitValues * 4);
@@ -423,13 +495,15 @@ bool CommandList::WriteRootConstants(const RootBindings& root, const PlannedBind
 }
 
 // A root CBV/SRV/UAV: the buffer behind its GPU address, from there to the buffer's end.
-void CommandList::WriteRootDescriptor(const RootBindings& root, const PlannedBinding& b, const char* call) {
+void CommandList::WriteRootDescriptor(const RootBindings& root, const PlannedBinding& b, const char* call)
+{
     const uint64_t address = root.values[b.source.parameter];
     BufferLocation at;
     VkDescriptorBufferInfo info{VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
     if (address && Owner()->Addresses().Find(address, at) && at.offset < at.size) {
         const uint64_t rest = at.size - at.offset;
-        info = {at.buffer, at.offset, b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? std::min<uint64_t>(rest, 65536) : rest};
+        info = {at.buffer, at.offset,
+                b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER ? std::min<uint64_t>(rest, 65536) : rest};
     } else if (address) {
         ReportOnce(std::string(call) + ": root parameter " + std::to_string(b.source.parameter) +
                    " holds an address outside every buffer");
@@ -438,7 +512,8 @@ void CommandList::WriteRootDescriptor(const RootBindings& root, const PlannedBin
 }
 
 // The descriptors of a table range; a missing or mismatched one is written as null.
-bool CommandList::WriteTableDescriptors(const RootBindings& root, const PlannedBinding& b, const char* call) {
+bool CommandList::WriteTableDescriptors(const RootBindings& root, const PlannedBinding& b, const char* call)
+{
     using RK = DescriptorRecord::Kind;
     const uint64_t base = root.values[b.source.parameter];
     for (uint32_t i = 0; i < b.count; ++i) {
@@ -455,7 +530,18 @@ bool CommandList::WriteTableDescriptors(const RootBindings& root, const PlannedB
             break;
         case VK_DESCRIPTOR_TYPE_SAMPLER: {
             VkSampler sampler = r && r->kind == RK::Sampler ? r->sampler : VK_NULL_HANDLE;
-            if (!sampler) sampler = Owner()->GetSampler(D3D12_SAMPLER_DESC{D3D12_FILTER_MIN_MAG_MIP_POINT, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, D3D12_TEXTURE_ADDRESS_MODE_WRAP, 0, 1, D3D12_COMPARISON_FUNC_NEVER, {0, 0, 0, 0}, 0, 1000}, false);
+            if (!sampler)
+                sampler = Owner()->GetSampler(D3D12_SAMPLER_DESC{D3D12_FILTER_MIN_MAG_MIP_POINT,
+                                                                 D3D12_TEXTURE_ADDRESS_MODE_WRAP,
+                                                                 D3D12_TEXTURE_ADDRESS_MODE_WRAP,
+                                                                 D3D12_TEXTURE_ADDRESS_MODE_WRAP,
+                                                                 0,
+                                                                 1,
+                                                                 D3D12_COMPARISON_FUNC_NEVER,
+                                                                 {0, 0, 0, 0},
+                                                                 0,
+                                                                 1000},
+                                              false);
             scratchImages_.push_back({sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_GENERAL});
             break;
         }
@@ -478,13 +564,17 @@ bool CommandList::WriteTableDescriptors(const RootBindings& root, const PlannedB
 
 // Writes every descriptor of the pipeline's layout from the root arguments into fresh sets
 // and binds them; nothing happens while neither the arguments nor the layout changed.
-bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call) {
-    if (!CheckRootState(root, bindPoint, call)) return false;
+bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call)
+{
+    if (!CheckRootState(root, bindPoint, call))
+        return false;
     const PipelineLayoutInfo* layout = pipeline_->Layout().get();
-    if (!root.dirty && root.boundLayout == layout) return true;
+    if (!root.dirty && root.boundLayout == layout)
+        return true;
     root.dirty = false;
     root.boundLayout = layout;
-    if (layout->sets.empty()) return true;
+    if (layout->sets.empty())
+        return true;
 
     PrepareWriteScratch(*layout);
     for (size_t s = 0; s < layout->sets.size(); ++s) {
@@ -495,7 +585,8 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
         }
         for (const PlannedBinding& b : layout->sets[s]) {
             using Kind = BindingSource::Kind;
-            if (b.source.kind == Kind::StaticSampler) continue; // immutable
+            if (b.source.kind == Kind::StaticSampler)
+                continue; // immutable
             VkWriteDescriptorSet w{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
             w.dstSet = scratchSets_[s];
             w.dstBinding = b.binding;
@@ -509,7 +600,8 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
                 w.pBufferInfo = scratchBuffers_.data() + scratchBuffers_.size();
 
             if (b.source.kind == Kind::RootConstants) {
-                if (!WriteRootConstants(root, b)) return false;
+                if (!WriteRootConstants(root, b))
+                    return false;
             } else if (b.source.kind == Kind::RootDescriptor) {
                 WriteRootDescriptor(root, b, call);
             } else if (!WriteTableDescriptors(root, b, call)) {
@@ -528,13 +620,17 @@ bool CommandList::FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, c
 
 // --- draws and dispatches -----------------------------------------------------------------
 
-bool CommandList::PrepareDraw(const char* call) {
-    if (!Recording(call)) return false;
-    if (!rendering_ && !BeginRendering()) return false;
-    if (!FlushRoot(graphics_, VK_PIPELINE_BIND_POINT_GRAPHICS, call)) return false;
+bool CommandList::PrepareDraw(const char* call)
+{
+    if (!Recording(call))
+        return false;
+    if (!rendering_ && !BeginRendering())
+        return false;
+    if (!FlushRoot(graphics_, VK_PIPELINE_BIND_POINT_GRAPHICS, call))
+        return false;
     if (dynamicDirty_) {
-        D3D12_VIEWPORT v = viewportSet_ ? viewport_
-                                        : D3D12_VIEWPORT{0, 0, float(renderArea_.width), float(renderArea_.height), 0, 1};
+        D3D12_VIEWPORT v =
+            viewportSet_ ? viewport_ : D3D12_VIEWPORT{0, 0, float(renderArea_.width), float(renderArea_.height), 0, 1};
         // Negative height: y grows downwards as in D3D12, so winding and origin match.
         VkViewport vp{v.TopLeftX, v.TopLeftY + v.Height, v.Width, -v.Height, v.MinDepth, v.MaxDepth};
         vkCmdSetViewport(cmd_, 0, 1, &vp);
@@ -570,21 +666,28 @@ bool CommandList::PrepareDraw(const char* call) {
     return true;
 }
 
-void CommandList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance) {
-    if (!PrepareDraw("DrawInstanced")) return;
+void CommandList::DrawInstanced(UINT vertexCount, UINT instanceCount, UINT startVertex, UINT startInstance)
+{
+    if (!PrepareDraw("DrawInstanced"))
+        return;
     vkCmdDraw(cmd_, vertexCount, instanceCount, startVertex, startInstance);
 }
 
 void CommandList::DrawIndexedInstanced(UINT indexCount, UINT instanceCount, UINT startIndex, INT baseVertex,
-                                       UINT startInstance) {
-    if (!PrepareDraw("DrawIndexedInstanced")) return;
+                                       UINT startInstance)
+{
+    if (!PrepareDraw("DrawIndexedInstanced"))
+        return;
     vkCmdDrawIndexed(cmd_, indexCount, instanceCount, startIndex, baseVertex, startInstance);
 }
 
-void CommandList::Dispatch(UINT x, UINT y, UINT z) {
-    if (!Recording("Dispatch")) return;
+void CommandList::Dispatch(UINT x, UINT y, UINT z)
+{
+    if (!Recording("Dispatch"))
+        return;
     EndRendering();
-    if (!FlushRoot(compute_, VK_PIPELINE_BIND_POINT_COMPUTE, "Dispatch")) return;
+    if (!FlushRoot(compute_, VK_PIPELINE_BIND_POINT_COMPUTE, "Dispatch"))
+        return;
     vkCmdDispatch(cmd_, x, y, z);
 }
 
@@ -593,17 +696,21 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z) {
 // Clears the parts of one view that the rectangles cover (clipped to the view; empty ones
 // are skipped): a rendering pass over that view alone, with one clear rectangle each.
 void CommandList::ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value,
-                                 UINT numRects, const D3D12_RECT* rects) {
+                                 UINT numRects, const D3D12_RECT* rects)
+{
     std::vector<VkClearRect> clearRects;
     for (UINT i = 0; i < numRects; ++i) {
         const LONG left = std::max<LONG>(rects[i].left, 0), top = std::max<LONG>(rects[i].top, 0);
         const LONG right = std::min<LONG>(rects[i].right, static_cast<LONG>(r.width));
         const LONG bottom = std::min<LONG>(rects[i].bottom, static_cast<LONG>(r.height));
-        if (right <= left || bottom <= top) continue;
+        if (right <= left || bottom <= top)
+            continue;
         clearRects.push_back({{{left, top}, {static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top)}},
-                              0, r.layerCount});
+                              0,
+                              r.layerCount});
     }
-    if (clearRects.empty()) return;
+    if (clearRects.empty())
+        return;
 
     VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     attachment.imageView = r.view;
@@ -629,8 +736,10 @@ void CommandList::ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags a
 }
 
 void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const FLOAT color[4], UINT numRects,
-                                        const D3D12_RECT* rects) {
-    if (!Recording("ClearRenderTargetView")) return;
+                                        const D3D12_RECT* rects)
+{
+    if (!Recording("ClearRenderTargetView"))
+        return;
     const DescriptorRecord* r = rtv.ptr ? RecordAt(rtv.ptr) : nullptr;
     if (!r || r->kind != DescriptorRecord::Kind::RenderTarget || !r->resource) {
         ReportError("ClearRenderTargetView: the handle holds no render target view");
@@ -640,7 +749,8 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const F
     FullBarrier();
     VkClearColorValue value;
     if (r->resource->Format().integer)
-        for (int i = 0; i < 4; ++i) value.uint32[i] = static_cast<uint32_t>(color[i]);
+        for (int i = 0; i < 4; ++i)
+            value.uint32[i] = static_cast<uint32_t>(color[i]);
     else
         std::memcpy(value.float32, color, sizeof(value.float32));
     if (numRects && rects) {
@@ -655,17 +765,22 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const F
 }
 
 void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_CLEAR_FLAGS flags, FLOAT depth,
-                                        UINT8 stencil, UINT numRects, const D3D12_RECT* rects) {
-    if (!Recording("ClearDepthStencilView")) return;
+                                        UINT8 stencil, UINT numRects, const D3D12_RECT* rects)
+{
+    if (!Recording("ClearDepthStencilView"))
+        return;
     const DescriptorRecord* r = dsv.ptr ? RecordAt(dsv.ptr) : nullptr;
     if (!r || r->kind != DescriptorRecord::Kind::DepthStencil || !r->resource) {
         ReportError("ClearDepthStencilView: the handle holds no depth-stencil view");
         return;
     }
     VkImageAspectFlags aspects = 0;
-    if ((flags & D3D12_CLEAR_FLAG_DEPTH) && r->resource->Format().depth) aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
-    if ((flags & D3D12_CLEAR_FLAG_STENCIL) && r->resource->Format().stencil) aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
-    if (!aspects) return;
+    if ((flags & D3D12_CLEAR_FLAG_DEPTH) && r->resource->Format().depth)
+        aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    if ((flags & D3D12_CLEAR_FLAG_STENCIL) && r->resource->Format().stencil)
+        aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    if (!aspects)
+        return;
     EndRendering();
     FullBarrier();
     VkClearDepthStencilValue value{depth, stencil};
@@ -683,22 +798,26 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_C
 // --- copies -----------------------------------------------------------------------------------
 
 void CommandList::CopyBufferRegion(ID3D12Resource* dst, UINT64 dstOffset, ID3D12Resource* src, UINT64 srcOffset,
-                                   UINT64 size) {
-    if (!Recording("CopyBufferRegion")) return;
+                                   UINT64 size)
+{
+    if (!Recording("CopyBufferRegion"))
+        return;
     auto* d = static_cast<Resource*>(dst);
     auto* s = static_cast<Resource*>(src);
     if (!d || !s || !d->IsBuffer() || !s->IsBuffer() || dstOffset + size > d->Size() || srcOffset + size > s->Size()) {
         ReportError("CopyBufferRegion: the range is outside the buffers (or they are not buffers)");
         return;
     }
-    if (size == 0) return;
+    if (size == 0)
+        return;
     EndRendering();
     VkBufferCopy region{srcOffset, dstOffset, size};
     vkCmdCopyBuffer(cmd_, s->Buffer(), d->Buffer(), 1, &region);
 }
 
-void CommandList::CopyImageToImage(Resource* dst, uint32_t dstSub, VkOffset3D dstOffset, Resource* src,
-                                   uint32_t srcSub, VkOffset3D srcOffset, VkExtent3D extent) {
+void CommandList::CopyImageToImage(Resource* dst, uint32_t dstSub, VkOffset3D dstOffset, Resource* src, uint32_t srcSub,
+                                   VkOffset3D srcOffset, VkExtent3D extent)
+{
     const Subresource ds = Split(dst, dstSub), ss = Split(src, srcSub);
     const VkImageAspectFlags da = CopyAspect(dst), sa = CopyAspect(src);
     if (da == sa) {
@@ -719,7 +838,8 @@ void CommandList::CopyImageToImage(Resource* dst, uint32_t dstSub, VkOffset3D ds
     }
     const uint64_t bytes = uint64_t(extent.width) * extent.height * extent.depth * src->Format().bytesPerBlock;
     VkBuffer scratch = allocator_->Scratch(bytes);
-    if (!scratch) return;
+    if (!scratch)
+        return;
     VkBufferImageCopy out{};
     out.imageSubresource = {sa, ss.mip, ss.layer, 1};
     out.imageOffset = srcOffset;
@@ -733,8 +853,10 @@ void CommandList::CopyImageToImage(Resource* dst, uint32_t dstSub, VkOffset3D ds
     vkCmdCopyBufferToImage(cmd_, scratch, dst->Image(), VK_IMAGE_LAYOUT_GENERAL, 1, &in);
 }
 
-void CommandList::CopyResource(ID3D12Resource* dst, ID3D12Resource* src) {
-    if (!Recording("CopyResource")) return;
+void CommandList::CopyResource(ID3D12Resource* dst, ID3D12Resource* src)
+{
+    if (!Recording("CopyResource"))
+        return;
     auto* d = static_cast<Resource*>(dst);
     auto* s = static_cast<Resource*>(src);
     if (!d || !s || d->IsBuffer() != s->IsBuffer()) {
@@ -760,8 +882,10 @@ void CommandList::CopyResource(ID3D12Resource* dst, ID3D12Resource* src) {
 }
 
 void CommandList::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT dstX, UINT dstY, UINT dstZ,
-                                    const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* box) {
-    if (!Recording("CopyTextureRegion")) return;
+                                    const D3D12_TEXTURE_COPY_LOCATION* src, const D3D12_BOX* box)
+{
+    if (!Recording("CopyTextureRegion"))
+        return;
     if (!dst || !src || !dst->pResource || !src->pResource) {
         ReportError("CopyTextureRegion: missing copy location");
         return;
@@ -830,16 +954,18 @@ void CommandList::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT
         region.imageOffset = from;
         region.imageExtent = ClampExtent(extent, from, mip);
     }
-    if (region.imageExtent.width == 0 || region.imageExtent.height == 0 || region.imageExtent.depth == 0) return;
+    if (region.imageExtent.width == 0 || region.imageExtent.height == 0 || region.imageExtent.depth == 0)
+        return;
     if (dstIsImage)
         vkCmdCopyBufferToImage(cmd_, buffer->Buffer(), image->Image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     else
         vkCmdCopyImageToBuffer(cmd_, image->Image(), VK_IMAGE_LAYOUT_GENERAL, buffer->Buffer(), 1, &region);
 }
 
-void CommandList::ResolveSubresource(ID3D12Resource* dst, UINT dstSub, ID3D12Resource* src, UINT srcSub,
-                                     DXGI_FORMAT) {
-    if (!Recording("ResolveSubresource")) return;
+void CommandList::ResolveSubresource(ID3D12Resource* dst, UINT dstSub, ID3D12Resource* src, UINT srcSub, DXGI_FORMAT)
+{
+    if (!Recording("ResolveSubresource"))
+        return;
     auto* d = static_cast<Resource*>(dst);
     auto* s = static_cast<Resource*>(src);
     if (!d || !s || d->IsBuffer() || s->IsBuffer()) {
@@ -862,36 +988,79 @@ void CommandList::ResolveSubresource(ID3D12Resource* dst, UINT dstSub, ID3D12Res
 // --- not used by the engine ------------------------------------------------------------------
 
 void CommandList::CopyTiles(ID3D12Resource*, const D3D12_TILED_RESOURCE_COORDINATE*, const D3D12_TILE_REGION_SIZE*,
-                            ID3D12Resource*, UINT64, D3D12_TILE_COPY_FLAGS) { ReportOnce("CopyTiles is not supported"); }
-void CommandList::ExecuteBundle(ID3D12GraphicsCommandList*) { ReportOnce("ExecuteBundle is not supported"); }
-void CommandList::SOSetTargets(UINT, UINT, const D3D12_STREAM_OUTPUT_BUFFER_VIEW*) { ReportOnce("SOSetTargets is not supported"); }
-void CommandList::ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE, ID3D12Resource*,
-                                               const UINT[4], UINT, const D3D12_RECT*) {
+                            ID3D12Resource*, UINT64, D3D12_TILE_COPY_FLAGS)
+{
+    ReportOnce("CopyTiles is not supported");
+}
+void CommandList::ExecuteBundle(ID3D12GraphicsCommandList*)
+{
+    ReportOnce("ExecuteBundle is not supported");
+}
+void CommandList::SOSetTargets(UINT, UINT, const D3D12_STREAM_OUTPUT_BUFFER_VIEW*)
+{
+    ReportOnce("SOSetTargets is not supported");
+}
+void CommandList::ClearUnorderedAccessViewUint(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
+                                               ID3D12Resource*, const UINT[4], UINT, const D3D12_RECT*)
+{
     ReportOnce("ClearUnorderedAccessViewUint is not supported");
 }
 void CommandList::ClearUnorderedAccessViewFloat(D3D12_GPU_DESCRIPTOR_HANDLE, D3D12_CPU_DESCRIPTOR_HANDLE,
-                                                ID3D12Resource*, const FLOAT[4], UINT, const D3D12_RECT*) {
+                                                ID3D12Resource*, const FLOAT[4], UINT, const D3D12_RECT*)
+{
     ReportOnce("ClearUnorderedAccessViewFloat is not supported");
 }
-void CommandList::BeginQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) { ReportOnce("queries are not supported"); }
-void CommandList::EndQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT) { ReportOnce("queries are not supported"); }
-void CommandList::ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT, UINT, ID3D12Resource*, UINT64) {
+void CommandList::BeginQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT)
+{
     ReportOnce("queries are not supported");
 }
-void CommandList::SetPredication(ID3D12Resource*, UINT64, D3D12_PREDICATION_OP) { ReportOnce("predication is not supported"); }
-void CommandList::ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*, UINT64) {
+void CommandList::EndQuery(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT)
+{
+    ReportOnce("queries are not supported");
+}
+void CommandList::ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT, UINT, ID3D12Resource*, UINT64)
+{
+    ReportOnce("queries are not supported");
+}
+void CommandList::SetPredication(ID3D12Resource*, UINT64, D3D12_PREDICATION_OP)
+{
+    ReportOnce("predication is not supported");
+}
+void CommandList::ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*, UINT64)
+{
     ReportOnce("ExecuteIndirect is not supported");
 }
 void CommandList::AtomicCopyBufferUINT(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT, ID3D12Resource* const*,
-                                       const D3D12_SUBRESOURCE_RANGE_UINT64*) { ReportOnce("AtomicCopyBufferUINT is not supported"); }
+                                       const D3D12_SUBRESOURCE_RANGE_UINT64*)
+{
+    ReportOnce("AtomicCopyBufferUINT is not supported");
+}
 void CommandList::AtomicCopyBufferUINT64(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT, ID3D12Resource* const*,
-                                         const D3D12_SUBRESOURCE_RANGE_UINT64*) { ReportOnce("AtomicCopyBufferUINT64 is not supported"); }
-void CommandList::OMSetDepthBounds(FLOAT, FLOAT) { ReportOnce("OMSetDepthBounds is not supported"); }
-void CommandList::SetSamplePositions(UINT, UINT, D3D12_SAMPLE_POSITION*) { ReportOnce("SetSamplePositions is not supported"); }
+                                         const D3D12_SUBRESOURCE_RANGE_UINT64*)
+{
+    ReportOnce("AtomicCopyBufferUINT64 is not supported");
+}
+void CommandList::OMSetDepthBounds(FLOAT, FLOAT)
+{
+    ReportOnce("OMSetDepthBounds is not supported");
+}
+void CommandList::SetSamplePositions(UINT, UINT, D3D12_SAMPLE_POSITION*)
+{
+    ReportOnce("SetSamplePositions is not supported");
+}
 void CommandList::ResolveSubresourceRegion(ID3D12Resource*, UINT, UINT, UINT, ID3D12Resource*, UINT, D3D12_RECT*,
-                                           DXGI_FORMAT, D3D12_RESOLVE_MODE) { ReportOnce("ResolveSubresourceRegion is not supported"); }
-void CommandList::SetViewInstanceMask(UINT) { ReportOnce("SetViewInstanceMask is not supported"); }
+                                           DXGI_FORMAT, D3D12_RESOLVE_MODE)
+{
+    ReportOnce("ResolveSubresourceRegion is not supported");
+}
+void CommandList::SetViewInstanceMask(UINT)
+{
+    ReportOnce("SetViewInstanceMask is not supported");
+}
 void CommandList::WriteBufferImmediate(UINT, const D3D12_WRITEBUFFERIMMEDIATE_PARAMETER*,
-                                       const D3D12_WRITEBUFFERIMMEDIATE_MODE*) { ReportOnce("WriteBufferImmediate is not supported"); }
+                                       const D3D12_WRITEBUFFERIMMEDIATE_MODE*)
+{
+    ReportOnce("WriteBufferImmediate is not supported");
+}
 
 } // namespace standin::d3d12

@@ -69,7 +69,8 @@ public:
     void STDMETHODCALLTYPE SetComputeRoot32BitConstant(UINT index, UINT data, UINT offset) override;
     void STDMETHODCALLTYPE SetGraphicsRoot32BitConstant(UINT index, UINT data, UINT offset) override;
     void STDMETHODCALLTYPE SetComputeRoot32BitConstants(UINT index, UINT count, const void* data, UINT offset) override;
-    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT index, UINT count, const void* data, UINT offset) override;
+    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT index, UINT count, const void* data,
+                                                         UINT offset) override;
     void STDMETHODCALLTYPE SetComputeRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address) override;
     void STDMETHODCALLTYPE SetGraphicsRootConstantBufferView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address) override;
     void STDMETHODCALLTYPE SetComputeRootShaderResourceView(UINT index, D3D12_GPU_VIRTUAL_ADDRESS address) override;
@@ -103,8 +104,7 @@ public:
     void STDMETHODCALLTYPE ExecuteIndirect(ID3D12CommandSignature*, UINT, ID3D12Resource*, UINT64, ID3D12Resource*,
                                            UINT64) override;
     void STDMETHODCALLTYPE AtomicCopyBufferUINT(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT,
-                                                ID3D12Resource* const*,
-                                                const D3D12_SUBRESOURCE_RANGE_UINT64*) override;
+                                                ID3D12Resource* const*, const D3D12_SUBRESOURCE_RANGE_UINT64*) override;
     void STDMETHODCALLTYPE AtomicCopyBufferUINT64(ID3D12Resource*, UINT64, ID3D12Resource*, UINT64, UINT,
                                                   ID3D12Resource* const*,
                                                   const D3D12_SUBRESOURCE_RANGE_UINT64*) override;
@@ -140,8 +140,8 @@ private:
     void SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call);
     void SetConstants(RootBindings& root, UINT index, UINT count, const void* data, UINT offset, const char* call);
     bool FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
-    void ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value,
-                        UINT numRects, const D3D12_RECT* rects);
+    void ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value, UINT numRects,
+                        const D3D12_RECT* rects);
     bool CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
     void PrepareWriteScratch(const PipelineLayoutInfo& layout);
     bool WriteRootConstants(const RootBindings& root, const PlannedBinding& b);

@@ -39,7 +39,10 @@ struct DescriptorRecord {
     uint32_t width = 0, height = 0;
 };
 
-inline DescriptorRecord* RecordAt(size_t handle) { return reinterpret_cast<DescriptorRecord*>(handle); }
+inline DescriptorRecord* RecordAt(size_t handle)
+{
+    return reinterpret_cast<DescriptorRecord*>(handle);
+}
 
 class Device;
 
@@ -48,12 +51,15 @@ public:
     DescriptorHeap(Device* device, const D3D12_DESCRIPTOR_HEAP_DESC& desc);
 
     D3D12_DESCRIPTOR_HEAP_DESC STDMETHODCALLTYPE GetDesc() override { return desc_; }
-    D3D12_CPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetCPUDescriptorHandleForHeapStart() override {
+    D3D12_CPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetCPUDescriptorHandleForHeapStart() override
+    {
         return {reinterpret_cast<SIZE_T>(records_.get())};
     }
-    D3D12_GPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetGPUDescriptorHandleForHeapStart() override {
+    D3D12_GPU_DESCRIPTOR_HANDLE STDMETHODCALLTYPE GetGPUDescriptorHandleForHeapStart() override
+    {
         // Only shader-visible heaps have GPU handles.
-        if (!(desc_.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE)) return {0};
+        if (!(desc_.Flags & D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE))
+            return {0};
         return {reinterpret_cast<UINT64>(records_.get())};
     }
 

@@ -63,8 +63,10 @@ public:
     // --- ID3D12Device --------------------------------------------------------
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     UINT STDMETHODCALLTYPE GetNodeCount() override { return 1; }
-    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid, void** queue) override;
-    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid, void** allocator) override;
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID riid,
+                                                 void** queue) override;
+    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE type, REFIID riid,
+                                                     void** allocator) override;
     HRESULT STDMETHODCALLTYPE CreateGraphicsPipelineState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC* desc, REFIID riid,
                                                           void** state) override;
     HRESULT STDMETHODCALLTYPE CreateComputePipelineState(const D3D12_COMPUTE_PIPELINE_STATE_DESC* desc, REFIID riid,
@@ -80,7 +82,8 @@ public:
                                                   void** rootSignature) override;
     void STDMETHODCALLTYPE CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
                                                     D3D12_CPU_DESCRIPTOR_HANDLE dest) override;
-    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource,
+                                                    const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                                     D3D12_CPU_DESCRIPTOR_HANDLE dest) override;
     void STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource* counter,
                                                      const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
@@ -97,13 +100,13 @@ public:
     void STDMETHODCALLTYPE CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destStart,
                                                  D3D12_CPU_DESCRIPTOR_HANDLE srcStart,
                                                  D3D12_DESCRIPTOR_HEAP_TYPE type) override;
-    D3D12_RESOURCE_ALLOCATION_INFO STDMETHODCALLTYPE GetResourceAllocationInfo(UINT visibleMask, UINT count,
-                                                                               const D3D12_RESOURCE_DESC* descs) override;
+    D3D12_RESOURCE_ALLOCATION_INFO STDMETHODCALLTYPE
+    GetResourceAllocationInfo(UINT visibleMask, UINT count, const D3D12_RESOURCE_DESC* descs) override;
     D3D12_HEAP_PROPERTIES STDMETHODCALLTYPE GetCustomHeapProperties(UINT nodeMask, D3D12_HEAP_TYPE type) override;
-    HRESULT STDMETHODCALLTYPE CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heapProperties, D3D12_HEAP_FLAGS flags,
-                                                      const D3D12_RESOURCE_DESC* desc, D3D12_RESOURCE_STATES state,
-                                                      const D3D12_CLEAR_VALUE* clear, REFIID riid,
-                                                      void** resource) override;
+    HRESULT STDMETHODCALLTYPE CreateCommittedResource(const D3D12_HEAP_PROPERTIES* heapProperties,
+                                                      D3D12_HEAP_FLAGS flags, const D3D12_RESOURCE_DESC* desc,
+                                                      D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE* clear,
+                                                      REFIID riid, void** resource) override;
     HRESULT STDMETHODCALLTYPE CreateHeap(const D3D12_HEAP_DESC* desc, REFIID riid, void** heap) override;
     HRESULT STDMETHODCALLTYPE CreatePlacedResource(ID3D12Heap* heap, UINT64 offset, const D3D12_RESOURCE_DESC* desc,
                                                    D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE* clear,
@@ -154,8 +157,8 @@ public:
     HRESULT STDMETHODCALLTYPE CreateReservedResource1(const D3D12_RESOURCE_DESC*, D3D12_RESOURCE_STATES,
                                                       const D3D12_CLEAR_VALUE*, ID3D12ProtectedResourceSession*, REFIID,
                                                       void**) override;
-    D3D12_RESOURCE_ALLOCATION_INFO STDMETHODCALLTYPE GetResourceAllocationInfo1(
-        UINT, UINT, const D3D12_RESOURCE_DESC*, D3D12_RESOURCE_ALLOCATION_INFO1*) override;
+    D3D12_RESOURCE_ALLOCATION_INFO STDMETHODCALLTYPE
+    GetResourceAllocationInfo1(UINT, UINT, const D3D12_RESOURCE_DESC*, D3D12_RESOURCE_ALLOCATION_INFO1*) override;
     HRESULT STDMETHODCALLTYPE CreateLifetimeTracker(ID3D12LifetimeOwner*, REFIID, void**) override;
     void STDMETHODCALLTYPE RemoveDevice() override {}
     HRESULT STDMETHODCALLTYPE EnumerateMetaCommands(UINT*, D3D12_META_COMMAND_DESC*) override;
@@ -163,9 +166,9 @@ public:
                                                              D3D12_META_COMMAND_PARAMETER_DESC*) override;
     HRESULT STDMETHODCALLTYPE CreateMetaCommand(REFGUID, UINT, const void*, SIZE_T, REFIID, void**) override;
     HRESULT STDMETHODCALLTYPE CreateStateObject(const D3D12_STATE_OBJECT_DESC*, REFIID, void**) override;
-    void STDMETHODCALLTYPE GetRaytracingAccelerationStructurePrebuildInfo(
-        const D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS*,
-        D3D12_RAYTRACING_ACCELERATION_STRUCTURE_PREBUILD_INFO*) override;
+    void STDMETHODCALLTYPE
+    GetRaytracingAccelerationStructurePrebuildInfo(const D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS*,
+                                                   D3D12_RAYTRACING_ACCELERATION_STRUCTURE_PREBUILD_INFO*) override;
     D3D12_DRIVER_MATCHING_IDENTIFIER_STATUS STDMETHODCALLTYPE CheckDriverMatchingIdentifier(
         D3D12_SERIALIZED_DATA_TYPE, const D3D12_SERIALIZED_DATA_DRIVER_MATCHING_IDENTIFIER*) override;
 
@@ -175,9 +178,9 @@ protected:
 private:
     Device();
     VkResult Initialize(VkPhysicalDevice physicalDevice);
-    HRESULT CreateResource(const D3D12_HEAP_PROPERTIES* heapProperties, D3D12_HEAP_FLAGS flags,
-                           ID3D12Heap* heap, UINT64 heapOffset, const D3D12_RESOURCE_DESC* desc,
-                           const D3D12_CLEAR_VALUE* clear, REFIID riid, void** resource);
+    HRESULT CreateResource(const D3D12_HEAP_PROPERTIES* heapProperties, D3D12_HEAP_FLAGS flags, ID3D12Heap* heap,
+                           UINT64 heapOffset, const D3D12_RESOURCE_DESC* desc, const D3D12_CLEAR_VALUE* clear,
+                           REFIID riid, void** resource);
     HRESULT CheckFormatSupport(D3D12_FEATURE_DATA_FORMAT_SUPPORT& data) const;
     void RunRetiredLocked(uint64_t completed);
 
@@ -191,7 +194,7 @@ private:
 
     std::mutex queueMutex_;
     VkSemaphore progress_ = VK_NULL_HANDLE; // counts submissions
-    std::atomic<uint64_t> submitted_{0}; // read by Retire on any thread
+    std::atomic<uint64_t> submitted_{0};    // read by Retire on any thread
     VkCommandPool internalPool_ = VK_NULL_HANDLE;
     struct Retired {
         uint64_t after;
@@ -217,23 +220,29 @@ private:
 // --- DeviceChild ---------------------------------------------------------------
 
 template <class Interface>
-DeviceChild<Interface>::DeviceChild(const char* kind, Device* device) : Object<Interface>(kind), device_(device) {
+DeviceChild<Interface>::DeviceChild(const char* kind, Device* device)
+    : Object<Interface>(kind)
+    , device_(device)
+{
     device_->AddRef();
 }
 
 template <class Interface>
-DeviceChild<Interface>::~DeviceChild() {
+DeviceChild<Interface>::~DeviceChild()
+{
     device_->Release();
 }
 
 template <class Interface>
-HRESULT STDMETHODCALLTYPE DeviceChild<Interface>::GetDevice(REFIID riid, void** device) {
+HRESULT STDMETHODCALLTYPE DeviceChild<Interface>::GetDevice(REFIID riid, void** device)
+{
     return device_->QueryInterface(riid, device);
 }
 
 // Interface pointers handed to the runtime are always its own objects.
 template <class T, class I>
-T* Impl(I* object) {
+T* Impl(I* object)
+{
     return static_cast<T*>(object);
 }
 

@@ -6,7 +6,9 @@
 
 namespace standin::d3d12 {
 
-FenceWatcher::FenceWatcher(VkDevice device) : device_(device) {
+FenceWatcher::FenceWatcher(VkDevice device)
+    : device_(device)
+{
     VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
     type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, &type};
@@ -14,7 +16,8 @@ FenceWatcher::FenceWatcher(VkDevice device) : device_(device) {
     thread_ = std::thread([this] { Run(); });
 }
 
-FenceWatcher::~FenceWatcher() {
+FenceWatcher::~FenceWatcher()
+{
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
@@ -25,27 +28,31 @@ FenceWatcher::~FenceWatcher() {
     vkDestroySemaphore(device_, wake_, nullptr);
 }
 
-void FenceWatcher::WakeLocked() {
+void FenceWatcher::WakeLocked()
+{
     VkSemaphoreSignalInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
     signal.semaphore = wake_;
     signal.value = ++wakeValue_;
     vkSignalSemaphore(device_, &signal);
 }
 
-void FenceWatcher::Add(VkSemaphore semaphore, uint64_t value, void* event) {
+void FenceWatcher::Add(VkSemaphore semaphore, uint64_t value, void* event)
+{
     {
         std::lock_guard lock(mutex_);
         entries_.push_back({semaphore, value, event});
-        if (waiting_) WakeLocked();
+        if (waiting_)
+            WakeLocked();
     }
     changed_.notify_all();
 }
 
-void FenceWatcher::Forget(VkSemaphore semaphore) {
+void FenceWatcher::Forget(VkSemaphore semaphore)
+{
     std::unique_lock lock(mutex_);
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const Entry& e) { return e.semaphore == semaphore; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.semaphore == semaphore; }),
+        entries_.end());
     auto usesIt = [&] {
         return waiting_ && std::find(waitingOn_.begin(), waitingOn_.end(), semaphore) != waitingOn_.end();
     };
@@ -55,7 +62,8 @@ void FenceWatcher::Forget(VkSemaphore semaphore) {
     }
 }
 
-void FenceWatcher::Run() {
+void FenceWatcher::Run()
+{
     std::unique_lock lock(mutex_);
     while (!stop_) {
         if (entries_.empty()) {
@@ -97,7 +105,8 @@ void FenceWatcher::Run() {
         }
         changed_.notify_all();
         lock.unlock();
-        for (void* event : reached) SetEvent(event);
+        for (void* event : reached)
+            SetEvent(event);
         lock.lock();
     }
 }

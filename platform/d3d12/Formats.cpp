@@ -11,30 +11,35 @@ struct Entry {
     FormatInfo info;
 };
 
-constexpr FormatInfo Color(VkFormat f, uint32_t bytes, DXGI_FORMAT sibling = DXGI_FORMAT_UNKNOWN) {
+constexpr FormatInfo Color(VkFormat f, uint32_t bytes, DXGI_FORMAT sibling = DXGI_FORMAT_UNKNOWN)
+{
     FormatInfo i;
     i.vkFormat = f;
     i.bytesPerBlock = bytes;
     i.sibling = sibling;
     return i;
 }
-constexpr FormatInfo Int(VkFormat f, uint32_t bytes) {
+constexpr FormatInfo Int(VkFormat f, uint32_t bytes)
+{
     FormatInfo i = Color(f, bytes);
     i.integer = true;
     return i;
 }
-constexpr FormatInfo Block(VkFormat f, uint32_t bytes, DXGI_FORMAT sibling = DXGI_FORMAT_UNKNOWN) {
+constexpr FormatInfo Block(VkFormat f, uint32_t bytes, DXGI_FORMAT sibling = DXGI_FORMAT_UNKNOWN)
+{
     FormatInfo i = Color(f, bytes, sibling);
     i.blockSize = 4;
     return i;
 }
-constexpr FormatInfo Depth(VkFormat f, uint32_t bytes, bool stencil) {
+constexpr FormatInfo Depth(VkFormat f, uint32_t bytes, bool stencil)
+{
     FormatInfo i = Color(f, bytes);
     i.depth = true;
     i.stencil = stencil;
     return i;
 }
-constexpr FormatInfo NoAlpha(VkFormat f, DXGI_FORMAT sibling) {
+constexpr FormatInfo NoAlpha(VkFormat f, DXGI_FORMAT sibling)
+{
     FormatInfo i = Color(f, 4, sibling);
     i.alphaIsOne = true;
     return i;
@@ -66,9 +71,11 @@ constexpr Entry kFormats[] = {
     {DXGI_FORMAT_R10G10B10A2_UNORM, "R10G10B10A2_UNORM", Color(VK_FORMAT_A2B10G10R10_UNORM_PACK32, 4)},
     {DXGI_FORMAT_R10G10B10A2_UINT, "R10G10B10A2_UINT", Int(VK_FORMAT_A2B10G10R10_UINT_PACK32, 4)},
     {DXGI_FORMAT_R11G11B10_FLOAT, "R11G11B10_FLOAT", Color(VK_FORMAT_B10G11R11_UFLOAT_PACK32, 4)},
-    {DXGI_FORMAT_R8G8B8A8_TYPELESS, "R8G8B8A8_TYPELESS", Color(VK_FORMAT_R8G8B8A8_UNORM, 4, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)},
+    {DXGI_FORMAT_R8G8B8A8_TYPELESS, "R8G8B8A8_TYPELESS",
+     Color(VK_FORMAT_R8G8B8A8_UNORM, 4, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)},
     {DXGI_FORMAT_R8G8B8A8_UNORM, "R8G8B8A8_UNORM", Color(VK_FORMAT_R8G8B8A8_UNORM, 4, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB)},
-    {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, "R8G8B8A8_UNORM_SRGB", Color(VK_FORMAT_R8G8B8A8_SRGB, 4, DXGI_FORMAT_R8G8B8A8_UNORM)},
+    {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, "R8G8B8A8_UNORM_SRGB",
+     Color(VK_FORMAT_R8G8B8A8_SRGB, 4, DXGI_FORMAT_R8G8B8A8_UNORM)},
     {DXGI_FORMAT_R8G8B8A8_UINT, "R8G8B8A8_UINT", Int(VK_FORMAT_R8G8B8A8_UINT, 4)},
     {DXGI_FORMAT_R8G8B8A8_SNORM, "R8G8B8A8_SNORM", Color(VK_FORMAT_R8G8B8A8_SNORM, 4)},
     {DXGI_FORMAT_R8G8B8A8_SINT, "R8G8B8A8_SINT", Int(VK_FORMAT_R8G8B8A8_SINT, 4)},
@@ -121,10 +128,14 @@ constexpr Entry kFormats[] = {
     {DXGI_FORMAT_B5G5R5A1_UNORM, "B5G5R5A1_UNORM", Color(VK_FORMAT_A1R5G5B5_UNORM_PACK16, 2)},
     {DXGI_FORMAT_B8G8R8A8_UNORM, "B8G8R8A8_UNORM", Color(VK_FORMAT_B8G8R8A8_UNORM, 4, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB)},
     {DXGI_FORMAT_B8G8R8X8_UNORM, "B8G8R8X8_UNORM", NoAlpha(VK_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM_SRGB)},
-    {DXGI_FORMAT_B8G8R8A8_TYPELESS, "B8G8R8A8_TYPELESS", Color(VK_FORMAT_B8G8R8A8_UNORM, 4, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB)},
-    {DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, "B8G8R8A8_UNORM_SRGB", Color(VK_FORMAT_B8G8R8A8_SRGB, 4, DXGI_FORMAT_B8G8R8A8_UNORM)},
-    {DXGI_FORMAT_B8G8R8X8_TYPELESS, "B8G8R8X8_TYPELESS", NoAlpha(VK_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM_SRGB)},
-    {DXGI_FORMAT_B8G8R8X8_UNORM_SRGB, "B8G8R8X8_UNORM_SRGB", NoAlpha(VK_FORMAT_B8G8R8A8_SRGB, DXGI_FORMAT_B8G8R8X8_UNORM)},
+    {DXGI_FORMAT_B8G8R8A8_TYPELESS, "B8G8R8A8_TYPELESS",
+     Color(VK_FORMAT_B8G8R8A8_UNORM, 4, DXGI_FORMAT_B8G8R8A8_UNORM_SRGB)},
+    {DXGI_FORMAT_B8G8R8A8_UNORM_SRGB, "B8G8R8A8_UNORM_SRGB",
+     Color(VK_FORMAT_B8G8R8A8_SRGB, 4, DXGI_FORMAT_B8G8R8A8_UNORM)},
+    {DXGI_FORMAT_B8G8R8X8_TYPELESS, "B8G8R8X8_TYPELESS",
+     NoAlpha(VK_FORMAT_B8G8R8A8_UNORM, DXGI_FORMAT_B8G8R8X8_UNORM_SRGB)},
+    {DXGI_FORMAT_B8G8R8X8_UNORM_SRGB, "B8G8R8X8_UNORM_SRGB",
+     NoAlpha(VK_FORMAT_B8G8R8A8_SRGB, DXGI_FORMAT_B8G8R8X8_UNORM)},
     {DXGI_FORMAT_BC6H_TYPELESS, "BC6H_TYPELESS", Block(VK_FORMAT_BC6H_UFLOAT_BLOCK, 16)},
     {DXGI_FORMAT_BC6H_UF16, "BC6H_UF16", Block(VK_FORMAT_BC6H_UFLOAT_BLOCK, 16)},
     {DXGI_FORMAT_BC6H_SF16, "BC6H_SF16", Block(VK_FORMAT_BC6H_SFLOAT_BLOCK, 16)},
@@ -137,7 +148,8 @@ constexpr Entry kFormats[] = {
 struct Table {
     std::array<FormatInfo, 256> info{};
     std::array<const char*, 256> names{};
-    Table() {
+    Table()
+    {
         names.fill("UNSUPPORTED_FORMAT");
         names[0] = "UNKNOWN";
         for (const Entry& e : kFormats) {
@@ -147,21 +159,26 @@ struct Table {
     }
 };
 
-const Table& GetTable() {
+const Table& GetTable()
+{
     static const Table table;
     return table;
 }
 
 } // namespace
 
-const FormatInfo& GetFormatInfo(DXGI_FORMAT format) {
+const FormatInfo& GetFormatInfo(DXGI_FORMAT format)
+{
     static const FormatInfo none{};
-    if (static_cast<unsigned>(format) >= 256) return none;
+    if (static_cast<unsigned>(format) >= 256)
+        return none;
     return GetTable().info[format];
 }
 
-const char* FormatName(DXGI_FORMAT format) {
-    if (static_cast<unsigned>(format) >= 256) return "UNSUPPORTED_FORMAT";
+const char* FormatName(DXGI_FORMAT format)
+{
+    if (static_cast<unsigned>(format) >= 256)
+        return "UNSUPPORTED_FORMAT";
     return GetTable().names[format];
 }
 

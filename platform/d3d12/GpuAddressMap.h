@@ -22,7 +22,8 @@ struct BufferLocation {
 
 class GpuAddressMap {
 public:
-    uint64_t Register(Resource* resource, VkBuffer buffer, uint64_t size) {
+    uint64_t Register(Resource* resource, VkBuffer buffer, uint64_t size)
+    {
         std::unique_lock lock(mutex_);
         uint64_t address = next_;
         // 64 KiB apart, like D3D12 allocations; never reused.
@@ -31,17 +32,21 @@ public:
         ranges_[address] = Range{resource, buffer, size};
         return address;
     }
-    void Unregister(uint64_t address) {
+    void Unregister(uint64_t address)
+    {
         std::unique_lock lock(mutex_);
         ranges_.erase(address);
     }
     // An address inside a buffer, or one past its end (zero-length views).
-    bool Find(uint64_t address, BufferLocation& out) const {
+    bool Find(uint64_t address, BufferLocation& out) const
+    {
         std::shared_lock lock(mutex_);
         auto it = ranges_.upper_bound(address);
-        if (it == ranges_.begin()) return false;
+        if (it == ranges_.begin())
+            return false;
         --it;
-        if (address - it->first > it->second.size) return false;
+        if (address - it->first > it->second.size)
+            return false;
         out = BufferLocation{it->second.resource, it->second.buffer, address - it->first, it->second.size};
         return true;
     }

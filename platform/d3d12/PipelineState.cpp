@@ -13,16 +13,22 @@
 namespace standin::d3d12 {
 namespace {
 
-const char* StageName(VkShaderStageFlagBits stage) {
+const char* StageName(VkShaderStageFlagBits stage)
+{
     switch (stage) {
-    case VK_SHADER_STAGE_VERTEX_BIT: return "vertex shader";
-    case VK_SHADER_STAGE_FRAGMENT_BIT: return "pixel shader";
-    case VK_SHADER_STAGE_COMPUTE_BIT: return "compute shader";
-    default: return "shader";
+    case VK_SHADER_STAGE_VERTEX_BIT:
+        return "vertex shader";
+    case VK_SHADER_STAGE_FRAGMENT_BIT:
+        return "pixel shader";
+    case VK_SHADER_STAGE_COMPUTE_BIT:
+        return "compute shader";
+    default:
+        return "shader";
     }
 }
 
-VkStencilOpState StencilFace(const D3D12_DEPTH_STENCILOP_DESC& d, uint8_t readMask, uint8_t writeMask) {
+VkStencilOpState StencilFace(const D3D12_DEPTH_STENCILOP_DESC& d, uint8_t readMask, uint8_t writeMask)
+{
     VkStencilOpState s{};
     s.failOp = StencilOp(d.StencilFailOp);
     s.passOp = StencilOp(d.StencilPassOp);
@@ -33,7 +39,8 @@ VkStencilOpState StencilFace(const D3D12_DEPTH_STENCILOP_DESC& d, uint8_t readMa
     return s;
 }
 
-D3D12_SAMPLER_DESC FromStatic(const D3D12_STATIC_SAMPLER_DESC& s) {
+D3D12_SAMPLER_DESC FromStatic(const D3D12_STATIC_SAMPLER_DESC& s)
+{
     D3D12_SAMPLER_DESC d{};
     d.Filter = s.Filter;
     d.AddressU = s.AddressU;
@@ -54,15 +61,20 @@ D3D12_SAMPLER_DESC FromStatic(const D3D12_STATIC_SAMPLER_DESC& s) {
 // A shader module that lives until pipeline creation is over.
 class ScopedModule {
 public:
-    ScopedModule(VkDevice device, const SpirvModule& module) : device_(device) {
-        if (module.Words().empty()) return;
+    ScopedModule(VkDevice device, const SpirvModule& module)
+        : device_(device)
+    {
+        if (module.Words().empty())
+            return;
         VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
         info.codeSize = module.Words().size() * 4;
         info.pCode = module.Words().data();
         vkCreateShaderModule(device_, &info, nullptr, &handle_);
     }
-    ~ScopedModule() {
-        if (handle_) vkDestroyShaderModule(device_, handle_, nullptr);
+    ~ScopedModule()
+    {
+        if (handle_)
+            vkDestroyShaderModule(device_, handle_, nullptr);
     }
     ScopedModule(const ScopedModule&) = delete;
     ScopedModule& operator=(const ScopedModule&) = delete;
@@ -75,21 +87,28 @@ private:
 
 } // namespace
 
-PipelineState::PipelineState(Device* device) : DeviceChild("ID3D12PipelineState", device) {}
+PipelineState::PipelineState(Device* device)
+    : DeviceChild("ID3D12PipelineState", device)
+{}
 
-PipelineState::~PipelineState() {
+PipelineState::~PipelineState()
+{
     VkDevice vk = Owner()->Vk();
     VkPipeline pipeline = pipeline_;
     auto layout = layout_;
-    if (pipeline) Owner()->Retire([vk, pipeline, layout] { vkDestroyPipeline(vk, pipeline, nullptr); });
-    if (root_) root_->Release();
+    if (pipeline)
+        Owner()->Retire([vk, pipeline, layout] { vkDestroyPipeline(vk, pipeline, nullptr); });
+    if (root_)
+        root_->Release();
 }
 
-bool PipelineState::Implements(REFIID riid) const {
+bool PipelineState::Implements(REFIID riid) const
+{
     return IidIsOneOf<ID3D12PipelineState, ID3D12Pageable, ID3D12DeviceChild, ID3D12Object>(riid);
 }
 
-bool PipelineState::PlanBindings(const char* call, const std::vector<const SpirvModule*>& modules) {
+bool PipelineState::PlanBindings(const char* call, const std::vector<const SpirvModule*>& modules)
+{
     std::map<std::pair<uint32_t, uint32_t>, PlannedBinding> planned;
     for (const SpirvModule* module : modules) {
         for (const SpirvBinding& b : module->Bindings()) {
@@ -98,8 +117,10 @@ bool PipelineState::PlanBindings(const char* call, const std::vector<const Spirv
             const bool known = RegisterOfBinding(b.binding, cls, reg);
             std::ostringstream where;
             where << call << ": the " << StageName(module->Stage()) << " uses ";
-            if (known) where << "register " << RegisterPrefix(cls) << reg << " space " << b.set;
-            else where << "space " << b.set;
+            if (known)
+                where << "register " << RegisterPrefix(cls) << reg << " space " << b.set;
+            else
+                where << "space " << b.set;
             where << " ('" << b.name << "', binding " << b.binding << ")";
             if (!known) {
                 ReportError(where.str() + ", which is outside the register classes the shader build produces");
@@ -118,9 +139,9 @@ bool PipelineState::PlanBindings(const char* call, const std::vector<const Spirv
                 break;
             case Kind::RootDescriptor: {
                 auto type = root_->Description().parameters[source.parameter].type;
-                fits = b.count == 1 && (type == D3D12_ROOT_PARAMETER_TYPE_CBV
-                                            ? b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                            : b.type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
+                fits = b.count == 1 &&
+                       (type == D3D12_ROOT_PARAMETER_TYPE_CBV ? b.type == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
+                                                              : b.type == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER);
                 break;
             }
             case Kind::StaticSampler:
@@ -164,12 +185,14 @@ bool PipelineState::PlanBindings(const char* call, const std::vector<const Spirv
         }
     }
     std::vector<PlannedBinding> bindings;
-    for (auto& [key, p] : planned) bindings.push_back(p);
+    for (auto& [key, p] : planned)
+        bindings.push_back(p);
     layout_ = root_->GetLayout(bindings);
     return layout_ && layout_->layout;
 }
 
-HRESULT PipelineState::InitializeCompute(const D3D12_COMPUTE_PIPELINE_STATE_DESC& desc) {
+HRESULT PipelineState::InitializeCompute(const D3D12_COMPUTE_PIPELINE_STATE_DESC& desc)
+{
     compute_ = true;
     if (!desc.pRootSignature) {
         ReportError("CreateComputePipelineState: no root signature");
@@ -187,7 +210,8 @@ HRESULT PipelineState::InitializeCompute(const D3D12_COMPUTE_PIPELINE_STATE_DESC
         ReportError("CreateComputePipelineState: CS is not a compute shader");
         return E_INVALIDARG;
     }
-    if (!PlanBindings("CreateComputePipelineState", {&module})) return E_INVALIDARG;
+    if (!PlanBindings("CreateComputePipelineState", {&module}))
+        return E_INVALIDARG;
     ScopedModule shader(Owner()->Vk(), module);
     VkPipelineShaderStageCreateInfo stage{VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
     stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
@@ -226,10 +250,10 @@ struct GraphicsStates {
     VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
     // Vertex strides come with IASetVertexBuffers, as in D3D12 (last entry, left out when
     // the pipeline reads no vertex buffers).
-    VkDynamicState dynamicStates[6] = {VK_DYNAMIC_STATE_VIEWPORT,           VK_DYNAMIC_STATE_SCISSOR,
-                                       VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_BLEND_CONSTANTS,
-                                       VK_DYNAMIC_STATE_STENCIL_REFERENCE,
-                                       VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
+    VkDynamicState dynamicStates[6] = {
+        VK_DYNAMIC_STATE_VIEWPORT,           VK_DYNAMIC_STATE_SCISSOR,
+        VK_DYNAMIC_STATE_PRIMITIVE_TOPOLOGY, VK_DYNAMIC_STATE_BLEND_CONSTANTS,
+        VK_DYNAMIC_STATE_STENCIL_REFERENCE,  VK_DYNAMIC_STATE_VERTEX_INPUT_BINDING_STRIDE};
     VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
     VkPipelineRenderingCreateInfo rendering{VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO};
 
@@ -238,13 +262,15 @@ struct GraphicsStates {
     GraphicsStates& operator=(const GraphicsStates&) = delete;
 };
 
-std::string UpperCase(const char* text) {
+std::string UpperCase(const char* text)
+{
     std::string name = text ? text : "";
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
     return name;
 }
 
-std::string InputName(const SpirvInput& input) {
+std::string InputName(const SpirvInput& input)
+{
     return input.semantic.empty() ? "at location " + std::to_string(input.location)
                                   : input.semantic + std::to_string(input.semanticIndex);
 }
@@ -252,7 +278,8 @@ std::string InputName(const SpirvInput& input) {
 // The vertex shader input an input-layout element feeds (by semantic when every input has
 // one, else by order), or -1.
 int InputOfElement(const std::vector<SpirvInput>& inputs, const D3D12_INPUT_ELEMENT_DESC& e, UINT element,
-                   bool bySemantic) {
+                   bool bySemantic)
+{
     int found = -1;
     for (size_t k = 0; k < inputs.size(); ++k) {
         if (bySemantic ? inputs[k].semantic == UpperCase(e.SemanticName) && inputs[k].semanticIndex == e.SemanticIndex
@@ -263,7 +290,8 @@ int InputOfElement(const std::vector<SpirvInput>& inputs, const D3D12_INPUT_ELEM
 }
 
 bool VertexInputState(const D3D12_INPUT_LAYOUT_DESC& layout, const SpirvModule& vs, GraphicsStates& s,
-                      std::string& error) {
+                      std::string& error)
+{
     std::map<uint32_t, VkVertexInputBindingDescription> bindings;
     std::map<uint32_t, uint32_t> nextOffset;
     const auto& inputs = vs.Inputs();
@@ -277,7 +305,8 @@ bool VertexInputState(const D3D12_INPUT_LAYOUT_DESC& layout, const SpirvModule& 
         const FormatInfo& fmt = GetFormatInfo(e.Format);
         nextOffset[e.InputSlot] = offset + fmt.bytesPerBlock;
         const int input = InputOfElement(inputs, e, i, bySemantic);
-        if (input < 0) continue; // elements the shader does not read are allowed
+        if (input < 0)
+            continue; // elements the shader does not read are allowed
         if (fmt.vkFormat == VK_FORMAT_UNDEFINED) {
             error = std::string("input element ") + e.SemanticName + " has unsupported format " + FormatName(e.Format);
             return false;
@@ -300,7 +329,8 @@ bool VertexInputState(const D3D12_INPUT_LAYOUT_DESC& layout, const SpirvModule& 
             return false;
         }
     }
-    for (auto& [slot, b] : bindings) s.bindings.push_back(b);
+    for (auto& [slot, b] : bindings)
+        s.bindings.push_back(b);
     s.vertexInput.vertexBindingDescriptionCount = static_cast<uint32_t>(s.bindings.size());
     s.vertexInput.pVertexBindingDescriptions = s.bindings.data();
     s.vertexInput.vertexAttributeDescriptionCount = static_cast<uint32_t>(s.attributes.size());
@@ -308,7 +338,8 @@ bool VertexInputState(const D3D12_INPUT_LAYOUT_DESC& layout, const SpirvModule& 
     return true;
 }
 
-bool InputAssemblyState(D3D12_PRIMITIVE_TOPOLOGY_TYPE type, GraphicsStates& s, std::string& error) {
+bool InputAssemblyState(D3D12_PRIMITIVE_TOPOLOGY_TYPE type, GraphicsStates& s, std::string& error)
+{
     if (!TopologyClass(type, s.assembly.topology)) {
         error = "unsupported primitive topology type " + std::to_string(type);
         return false;
@@ -318,7 +349,8 @@ bool InputAssemblyState(D3D12_PRIMITIVE_TOPOLOGY_TYPE type, GraphicsStates& s, s
     return true;
 }
 
-void RasterizerState(const D3D12_RASTERIZER_DESC& rs, GraphicsStates& s) {
+void RasterizerState(const D3D12_RASTERIZER_DESC& rs, GraphicsStates& s)
+{
     VkPipelineRasterizationStateCreateInfo& raster = s.raster;
     raster.depthClampEnable = rs.DepthClipEnable ? VK_FALSE : VK_TRUE;
     raster.polygonMode = PolygonMode(rs.FillMode);
@@ -332,14 +364,16 @@ void RasterizerState(const D3D12_RASTERIZER_DESC& rs, GraphicsStates& s) {
     raster.lineWidth = 1.0f;
 }
 
-void MultisampleState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s) {
+void MultisampleState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s)
+{
     s.multisample.rasterizationSamples = static_cast<VkSampleCountFlagBits>(std::max(1u, desc.SampleDesc.Count));
     s.sampleMask = desc.SampleMask;
     s.multisample.pSampleMask = &s.sampleMask;
     s.multisample.alphaToCoverageEnable = desc.BlendState.AlphaToCoverageEnable ? VK_TRUE : VK_FALSE;
 }
 
-bool DepthStencilState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s, std::string& error) {
+bool DepthStencilState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s, std::string& error)
+{
     const bool hasDepth = desc.DSVFormat != DXGI_FORMAT_UNKNOWN;
     const FormatInfo& depthFormat = GetFormatInfo(desc.DSVFormat);
     if (hasDepth && !depthFormat.depth) {
@@ -360,7 +394,8 @@ bool DepthStencilState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsS
     return true;
 }
 
-VkPipelineColorBlendAttachmentState AttachmentBlend(const D3D12_RENDER_TARGET_BLEND_DESC& b) {
+VkPipelineColorBlendAttachmentState AttachmentBlend(const D3D12_RENDER_TARGET_BLEND_DESC& b)
+{
     VkPipelineColorBlendAttachmentState v{};
     v.blendEnable = b.BlendEnable ? VK_TRUE : VK_FALSE;
     v.srcColorBlendFactor = BlendFactor(b.SrcBlend);
@@ -373,7 +408,8 @@ VkPipelineColorBlendAttachmentState AttachmentBlend(const D3D12_RENDER_TARGET_BL
     return v;
 }
 
-bool BlendState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s, std::string& error) {
+bool BlendState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& s, std::string& error)
+{
     if (desc.NumRenderTargets > 8) {
         error = "more than 8 render targets";
         return false;
@@ -394,7 +430,8 @@ bool BlendState(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, GraphicsStates& 
     return true;
 }
 
-void DynamicState(GraphicsStates& s) {
+void DynamicState(GraphicsStates& s)
+{
     s.dynamic.dynamicStateCount = static_cast<uint32_t>(std::size(s.dynamicStates)) - (s.bindings.empty() ? 1 : 0);
     s.dynamic.pDynamicStates = s.dynamicStates;
 }
@@ -403,45 +440,63 @@ void DynamicState(GraphicsStates& s) {
 
 // The vertex shader and the optional pixel shader, checked for their stages.
 bool PipelineState::ParseGraphicsShaders(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, SpirvModule& vs,
-                                         SpirvModule& ps, std::string& error) {
-    if (!vs.Parse(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, error)) return error = "VS: " + error, false;
-    if (vs.Stage() != VK_SHADER_STAGE_VERTEX_BIT) return error = "VS is not a vertex shader", false;
-    if (desc.PS.BytecodeLength == 0) return true;
-    if (!ps.Parse(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, error)) return error = "PS: " + error, false;
-    if (ps.Stage() != VK_SHADER_STAGE_FRAGMENT_BIT) return error = "PS is not a pixel shader", false;
+                                         SpirvModule& ps, std::string& error)
+{
+    if (!vs.Parse(desc.VS.pShaderBytecode, desc.VS.BytecodeLength, error))
+        return error = "VS: " + error, false;
+    if (vs.Stage() != VK_SHADER_STAGE_VERTEX_BIT)
+        return error = "VS is not a vertex shader", false;
+    if (desc.PS.BytecodeLength == 0)
+        return true;
+    if (!ps.Parse(desc.PS.pShaderBytecode, desc.PS.BytecodeLength, error))
+        return error = "PS: " + error, false;
+    if (ps.Stage() != VK_SHADER_STAGE_FRAGMENT_BIT)
+        return error = "PS is not a pixel shader", false;
     return true;
 }
 
-HRESULT PipelineState::InitializeGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc) {
+HRESULT PipelineState::InitializeGraphics(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc)
+{
     const char* call = "CreateGraphicsPipelineState";
     auto fail = [&](const std::string& text) {
         ReportError(std::string(call) + ": " + text);
         return E_INVALIDARG;
     };
-    if (!desc.pRootSignature) return fail("no root signature");
+    if (!desc.pRootSignature)
+        return fail("no root signature");
     root_ = static_cast<RootSignature*>(desc.pRootSignature);
     root_->AddRef();
     if (desc.GS.BytecodeLength || desc.HS.BytecodeLength || desc.DS.BytecodeLength)
         return fail("geometry and tessellation shaders are not supported");
-    if (desc.StreamOutput.NumEntries) return fail("stream output is not supported");
+    if (desc.StreamOutput.NumEntries)
+        return fail("stream output is not supported");
 
     SpirvModule vs, ps;
     std::string error;
-    if (!ParseGraphicsShaders(desc, vs, ps, error)) return fail(error);
+    if (!ParseGraphicsShaders(desc, vs, ps, error))
+        return fail(error);
     const bool hasPixelShader = desc.PS.BytecodeLength > 0;
     std::vector<const SpirvModule*> modules{&vs};
-    if (hasPixelShader) modules.push_back(&ps);
-    if (!PlanBindings(call, modules)) return E_INVALIDARG;
+    if (hasPixelShader)
+        modules.push_back(&ps);
+    if (!PlanBindings(call, modules))
+        return E_INVALIDARG;
 
     GraphicsStates s;
-    if (!VertexInputState(desc.InputLayout, vs, s, error)) return fail(error);
-    for (const VkVertexInputBindingDescription& b : s.bindings) vertexSlots_ = std::max(vertexSlots_, b.binding + 1);
-    if (vertexSlots_ > 16) return fail("input slots above 15 are not supported");
-    if (!InputAssemblyState(desc.PrimitiveTopologyType, s, error)) return fail(error);
+    if (!VertexInputState(desc.InputLayout, vs, s, error))
+        return fail(error);
+    for (const VkVertexInputBindingDescription& b : s.bindings)
+        vertexSlots_ = std::max(vertexSlots_, b.binding + 1);
+    if (vertexSlots_ > 16)
+        return fail("input slots above 15 are not supported");
+    if (!InputAssemblyState(desc.PrimitiveTopologyType, s, error))
+        return fail(error);
     RasterizerState(desc.RasterizerState, s);
     MultisampleState(desc, s);
-    if (!DepthStencilState(desc, s, error)) return fail(error);
-    if (!BlendState(desc, s, error)) return fail(error);
+    if (!DepthStencilState(desc, s, error))
+        return fail(error);
+    if (!BlendState(desc, s, error))
+        return fail(error);
     DynamicState(s);
 
     ScopedModule vsModule(Owner()->Vk(), vs);

@@ -37,8 +37,8 @@ private:
     // Maps every shader binding to its root parameter; fails naming the register
     // the root signature lacks.
     bool PlanBindings(const char* call, const std::vector<const SpirvModule*>& modules);
-    static bool ParseGraphicsShaders(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, SpirvModule& vs,
-                                     SpirvModule& ps, std::string& error);
+    static bool ParseGraphicsShaders(const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, SpirvModule& vs, SpirvModule& ps,
+                                     std::string& error);
 
     bool compute_ = false;
     RootSignature* root_ = nullptr;

@@ -87,7 +87,8 @@ public:
     VkImage Image() const { return image_ ? image_->image : VK_NULL_HANDLE; }
     const FormatInfo& Format() const { return *format_; }
     uint32_t MipLevels() const { return desc_.MipLevels; }
-    uint32_t ArrayLayers() const {
+    uint32_t ArrayLayers() const
+    {
         return desc_.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? 1u : desc_.DepthOrArraySize;
     }
     VkExtent3D MipExtent(uint32_t mip) const;

@@ -14,17 +14,23 @@ namespace {
 
 constexpr uint32_t kMagic = 0x3153524B; // "KRS1"
 
-const char* RangePrefix(D3D12_DESCRIPTOR_RANGE_TYPE type) {
+const char* RangePrefix(D3D12_DESCRIPTOR_RANGE_TYPE type)
+{
     switch (type) {
-    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV: return "t";
-    case D3D12_DESCRIPTOR_RANGE_TYPE_UAV: return "u";
-    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV: return "b";
-    default: return "s";
+    case D3D12_DESCRIPTOR_RANGE_TYPE_SRV:
+        return "t";
+    case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
+        return "u";
+    case D3D12_DESCRIPTOR_RANGE_TYPE_CBV:
+        return "b";
+    default:
+        return "s";
     }
 }
 
 // Converts either version to the v1.1 shape kept in memory.
-bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureDescription& out, std::string& error) {
+bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureDescription& out, std::string& error)
+{
     auto fail = [&](const std::string& text) {
         error = text;
         return false;
@@ -36,25 +42,28 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
         numSamplers = in.Desc_1_0.NumStaticSamplers;
         samplers = in.Desc_1_0.pStaticSamplers;
         out.flags = in.Desc_1_0.Flags;
-        if (numParams && !in.Desc_1_0.pParameters) return fail("pParameters is null");
+        if (numParams && !in.Desc_1_0.pParameters)
+            return fail("pParameters is null");
     } else if (in.Version == D3D_ROOT_SIGNATURE_VERSION_1_1) {
         numParams = in.Desc_1_1.NumParameters;
         numSamplers = in.Desc_1_1.NumStaticSamplers;
         samplers = in.Desc_1_1.pStaticSamplers;
         out.flags = in.Desc_1_1.Flags;
-        if (numParams && !in.Desc_1_1.pParameters) return fail("pParameters is null");
+        if (numParams && !in.Desc_1_1.pParameters)
+            return fail("pParameters is null");
     } else {
         return fail("unsupported root signature version " + std::to_string(in.Version));
     }
-    if (numSamplers && !samplers) return fail("pStaticSamplers is null");
+    if (numSamplers && !samplers)
+        return fail("pStaticSamplers is null");
     out.staticSamplers.assign(samplers, samplers + numSamplers);
 
     uint32_t dwords = 0;
     for (uint32_t i = 0; i < numParams; ++i) {
         RootParameter p;
         const bool v10 = in.Version == D3D_ROOT_SIGNATURE_VERSION_1_0;
-        const D3D12_ROOT_PARAMETER_TYPE type = v10 ? in.Desc_1_0.pParameters[i].ParameterType
-                                                   : in.Desc_1_1.pParameters[i].ParameterType;
+        const D3D12_ROOT_PARAMETER_TYPE type =
+            v10 ? in.Desc_1_0.pParameters[i].ParameterType : in.Desc_1_1.pParameters[i].ParameterType;
         p.type = type;
         p.visibility = v10 ? in.Desc_1_0.pParameters[i].ShaderVisibility : in.Desc_1_1.pParameters[i].ShaderVisibility;
         const std::string where = "root parameter " + std::to_string(i) + ": ";
@@ -64,7 +73,8 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
             p.shaderRegister = c.ShaderRegister;
             p.space = c.RegisterSpace;
             p.num32BitValues = c.Num32BitValues;
-            if (c.Num32BitValues == 0) return fail(where + "zero 32-bit constants");
+            if (c.Num32BitValues == 0)
+                return fail(where + "zero 32-bit constants");
             dwords += c.Num32BitValues;
             break;
         }
@@ -84,30 +94,44 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
         case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE: {
             uint32_t numRanges = v10 ? in.Desc_1_0.pParameters[i].DescriptorTable.NumDescriptorRanges
                                      : in.Desc_1_1.pParameters[i].DescriptorTable.NumDescriptorRanges;
-            const void* ranges = v10 ? static_cast<const void*>(in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges)
-                                     : static_cast<const void*>(in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges);
-            if (numRanges == 0) return fail(where + "a descriptor table needs at least one range");
-            if (!ranges) return fail(where + "pDescriptorRanges is null");
+            const void* ranges =
+                v10 ? static_cast<const void*>(in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges)
+                    : static_cast<const void*>(in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges);
+            if (numRanges == 0)
+                return fail(where + "a descriptor table needs at least one range");
+            if (!ranges)
+                return fail(where + "pDescriptorRanges is null");
             uint32_t running = 0;
             bool samplersSeen = false, viewsSeen = false, unboundedSeen = false;
             for (uint32_t r = 0; r < numRanges; ++r) {
                 RootRange range{};
                 if (v10) {
                     const auto& s = in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges[r];
-                    range = {s.RangeType, s.NumDescriptors, s.BaseShaderRegister, s.RegisterSpace,
-                             D3D12_DESCRIPTOR_RANGE_FLAG_NONE, s.OffsetInDescriptorsFromTableStart,
+                    range = {s.RangeType,
+                             s.NumDescriptors,
+                             s.BaseShaderRegister,
+                             s.RegisterSpace,
+                             D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+                             s.OffsetInDescriptorsFromTableStart,
                              s.OffsetInDescriptorsFromTableStart};
                 } else {
                     const auto& s = in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges[r];
-                    range = {s.RangeType, s.NumDescriptors, s.BaseShaderRegister, s.RegisterSpace, s.Flags,
-                             s.OffsetInDescriptorsFromTableStart, s.OffsetInDescriptorsFromTableStart};
+                    range = {s.RangeType,
+                             s.NumDescriptors,
+                             s.BaseShaderRegister,
+                             s.RegisterSpace,
+                             s.Flags,
+                             s.OffsetInDescriptorsFromTableStart,
+                             s.OffsetInDescriptorsFromTableStart};
                 }
                 if (range.type > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
                     return fail(where + "unknown descriptor range type " + std::to_string(range.type));
-                if (range.count == 0) return fail(where + "a descriptor range of 0 descriptors");
+                if (range.count == 0)
+                    return fail(where + "a descriptor range of 0 descriptors");
                 (range.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER ? samplersSeen : viewsSeen) = true;
                 if (range.offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND) {
-                    if (unboundedSeen) return fail(where + "a range is appended after an unbounded range");
+                    if (unboundedSeen)
+                        return fail(where + "a range is appended after an unbounded range");
                     range.offset = running;
                 }
                 if (range.count == UINT32_MAX)
@@ -126,7 +150,8 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
         }
         out.parameters.push_back(std::move(p));
     }
-    if (dwords > 64) return fail("the root signature takes " + std::to_string(dwords) + " DWORDs; the limit is 64");
+    if (dwords > 64)
+        return fail("the root signature takes " + std::to_string(dwords) + " DWORDs; the limit is 64");
 
     // The same register must not be bound twice for a stage.
     struct Claim {
@@ -154,33 +179,40 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
         switch (p.type) {
         case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
         case D3D12_ROOT_PARAMETER_TYPE_CBV:
-            if (!claim("b", p.space, p.shaderRegister, 1, p.visibility)) return false;
+            if (!claim("b", p.space, p.shaderRegister, 1, p.visibility))
+                return false;
             break;
         case D3D12_ROOT_PARAMETER_TYPE_SRV:
-            if (!claim("t", p.space, p.shaderRegister, 1, p.visibility)) return false;
+            if (!claim("t", p.space, p.shaderRegister, 1, p.visibility))
+                return false;
             break;
         case D3D12_ROOT_PARAMETER_TYPE_UAV:
-            if (!claim("u", p.space, p.shaderRegister, 1, p.visibility)) return false;
+            if (!claim("u", p.space, p.shaderRegister, 1, p.visibility))
+                return false;
             break;
         default:
             for (const RootRange& r : p.ranges)
-                if (!claim(RangePrefix(r.type), r.space, r.baseRegister, r.count, p.visibility)) return false;
+                if (!claim(RangePrefix(r.type), r.space, r.baseRegister, r.count, p.visibility))
+                    return false;
         }
     }
     for (const D3D12_STATIC_SAMPLER_DESC& s : out.staticSamplers)
-        if (!claim("s", s.RegisterSpace, s.ShaderRegister, 1, s.ShaderVisibility)) return false;
+        if (!claim("s", s.RegisterSpace, s.ShaderRegister, 1, s.ShaderVisibility))
+            return false;
     return true;
 }
 
 class Writer {
 public:
     void U32(uint32_t v) { words_.push_back(v); }
-    void F32(float v) {
+    void F32(float v)
+    {
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         words_.push_back(bits);
     }
-    std::vector<uint8_t> Bytes() const {
+    std::vector<uint8_t> Bytes() const
+    {
         std::vector<uint8_t> out(words_.size() * 4);
         std::memcpy(out.data(), words_.data(), out.size());
         return out;
@@ -192,16 +224,23 @@ private:
 
 class Reader {
 public:
-    Reader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
-    bool U32(uint32_t& v) {
-        if (pos_ + 4 > size_) return false;
+    Reader(const void* data, size_t size)
+        : data_(static_cast<const uint8_t*>(data))
+        , size_(size)
+    {}
+    bool U32(uint32_t& v)
+    {
+        if (pos_ + 4 > size_)
+            return false;
         std::memcpy(&v, data_ + pos_, 4);
         pos_ += 4;
         return true;
     }
-    bool F32(float& v) {
+    bool F32(float& v)
+    {
         uint32_t bits;
-        if (!U32(bits)) return false;
+        if (!U32(bits))
+            return false;
         std::memcpy(&v, &bits, 4);
         return true;
     }
@@ -217,7 +256,9 @@ private:
 
 class Deserializer final : public ComObject<ID3D12VersionedRootSignatureDeserializer> {
 public:
-    explicit Deserializer(RootSignatureDescription desc) : desc_(std::move(desc)) {
+    explicit Deserializer(RootSignatureDescription desc)
+        : desc_(std::move(desc))
+    {
         for (const RootParameter& p : desc_.parameters) {
             D3D12_ROOT_PARAMETER1 out{};
             out.ParameterType = p.type;
@@ -250,20 +291,22 @@ public:
         versioned_.Desc_1_1.Flags = static_cast<D3D12_ROOT_SIGNATURE_FLAGS>(desc_.flags);
     }
     HRESULT STDMETHODCALLTYPE GetRootSignatureDescAtVersion(D3D_ROOT_SIGNATURE_VERSION version,
-                                                            const D3D12_VERSIONED_ROOT_SIGNATURE_DESC** desc) override {
-        if (!desc) return E_INVALIDARG;
-        if (version != D3D_ROOT_SIGNATURE_VERSION_1_1) return E_NOTIMPL;
+                                                            const D3D12_VERSIONED_ROOT_SIGNATURE_DESC** desc) override
+    {
+        if (!desc)
+            return E_INVALIDARG;
+        if (version != D3D_ROOT_SIGNATURE_VERSION_1_1)
+            return E_NOTIMPL;
         *desc = &versioned_;
         return S_OK;
     }
-    const D3D12_VERSIONED_ROOT_SIGNATURE_DESC* STDMETHODCALLTYPE GetUnconvertedRootSignatureDesc() override {
+    const D3D12_VERSIONED_ROOT_SIGNATURE_DESC* STDMETHODCALLTYPE GetUnconvertedRootSignatureDesc() override
+    {
         return &versioned_;
     }
 
 protected:
-    bool Implements(REFIID riid) const override {
-        return riid == __uuidof(ID3D12VersionedRootSignatureDeserializer);
-    }
+    bool Implements(REFIID riid) const override { return riid == __uuidof(ID3D12VersionedRootSignatureDeserializer); }
 
 private:
     RootSignatureDescription desc_;
@@ -274,7 +317,8 @@ private:
 
 } // namespace
 
-bool RegisterOfBinding(uint32_t binding, RegisterClass& cls, uint32_t& reg) {
+bool RegisterOfBinding(uint32_t binding, RegisterClass& cls, uint32_t& reg)
+{
     static constexpr std::pair<RegisterClass, uint32_t> kShifts[] = {{RegisterClass::Cbv, kCbvBindingShift},
                                                                      {RegisterClass::Srv, kSrvBindingShift},
                                                                      {RegisterClass::Sampler, kSamplerBindingShift},
@@ -289,19 +333,25 @@ bool RegisterOfBinding(uint32_t binding, RegisterClass& cls, uint32_t& reg) {
     return false;
 }
 
-const char* RegisterPrefix(RegisterClass c) {
+const char* RegisterPrefix(RegisterClass c)
+{
     switch (c) {
-    case RegisterClass::Cbv: return "b";
-    case RegisterClass::Srv: return "t";
-    case RegisterClass::Sampler: return "s";
-    default: return "u";
+    case RegisterClass::Cbv:
+        return "b";
+    case RegisterClass::Srv:
+        return "t";
+    case RegisterClass::Sampler:
+        return "s";
+    default:
+        return "u";
     }
 }
 
-bool EncodeRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, std::vector<uint8_t>& blob,
-                         std::string& error) {
+bool EncodeRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, std::vector<uint8_t>& blob, std::string& error)
+{
     RootSignatureDescription desc;
-    if (!ToDescription(in, desc, error)) return false;
+    if (!ToDescription(in, desc, error))
+        return false;
     Writer w;
     w.U32(kMagic);
     w.U32(desc.flags);
@@ -343,24 +393,29 @@ bool EncodeRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, std::vec
     return true;
 }
 
-bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription& out, std::string& error) {
+bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription& out, std::string& error)
+{
     error = "the root signature blob is truncated or corrupt";
-    if (!data) return false;
+    if (!data)
+        return false;
     Reader r(data, size);
     uint32_t magic, numParams, numSamplers;
     if (!r.U32(magic) || magic != kMagic) {
         error = "the blob is not a serialised root signature";
         return false;
     }
-    if (!r.U32(out.flags) || !r.U32(numParams) || !r.U32(numSamplers)) return false;
-    if (numParams > 64 || numSamplers > 2048) return false;
+    if (!r.U32(out.flags) || !r.U32(numParams) || !r.U32(numSamplers))
+        return false;
+    if (numParams > 64 || numSamplers > 2048)
+        return false;
     for (uint32_t i = 0; i < numParams; ++i) {
         RootParameter p;
         uint32_t type, vis, numRanges;
-        if (!r.U32(type) || !r.U32(vis) || !r.U32(p.shaderRegister) || !r.U32(p.space) ||
-            !r.U32(p.num32BitValues) || !r.U32(p.flags) || !r.U32(numRanges) || numRanges > 1024)
+        if (!r.U32(type) || !r.U32(vis) || !r.U32(p.shaderRegister) || !r.U32(p.space) || !r.U32(p.num32BitValues) ||
+            !r.U32(p.flags) || !r.U32(numRanges) || numRanges > 1024)
             return false;
-        if (type > D3D12_ROOT_PARAMETER_TYPE_UAV) return false;
+        if (type > D3D12_ROOT_PARAMETER_TYPE_UAV)
+            return false;
         p.type = static_cast<D3D12_ROOT_PARAMETER_TYPE>(type);
         p.visibility = static_cast<D3D12_SHADER_VISIBILITY>(vis);
         uint32_t running = 0;
@@ -370,8 +425,10 @@ bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription
             if (!r.U32(rangeType) || !r.U32(range.count) || !r.U32(range.baseRegister) || !r.U32(range.space) ||
                 !r.U32(flags) || !r.U32(range.declaredOffset) || rangeType > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
                 return false;
-            range.offset = range.declaredOffset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? running : range.declaredOffset;
-            if (range.count != UINT32_MAX) running = range.offset + range.count;
+            range.offset =
+                range.declaredOffset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND ? running : range.declaredOffset;
+            if (range.count != UINT32_MAX)
+                running = range.offset + range.count;
             range.type = static_cast<D3D12_DESCRIPTOR_RANGE_TYPE>(rangeType);
             range.flags = static_cast<D3D12_DESCRIPTOR_RANGE_FLAGS>(flags);
             p.ranges.push_back(range);
@@ -381,9 +438,9 @@ bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription
     for (uint32_t i = 0; i < numSamplers; ++i) {
         D3D12_STATIC_SAMPLER_DESC s{};
         uint32_t filter, u, v, w, cmp, border, vis;
-        if (!r.U32(filter) || !r.U32(u) || !r.U32(v) || !r.U32(w) || !r.F32(s.MipLODBias) ||
-            !r.U32(s.MaxAnisotropy) || !r.U32(cmp) || !r.U32(border) || !r.F32(s.MinLOD) || !r.F32(s.MaxLOD) ||
-            !r.U32(s.ShaderRegister) || !r.U32(s.RegisterSpace) || !r.U32(vis))
+        if (!r.U32(filter) || !r.U32(u) || !r.U32(v) || !r.U32(w) || !r.F32(s.MipLODBias) || !r.U32(s.MaxAnisotropy) ||
+            !r.U32(cmp) || !r.U32(border) || !r.F32(s.MinLOD) || !r.F32(s.MaxLOD) || !r.U32(s.ShaderRegister) ||
+            !r.U32(s.RegisterSpace) || !r.U32(vis))
             return false;
         s.Filter = static_cast<D3D12_FILTER>(filter);
         s.AddressU = static_cast<D3D12_TEXTURE_ADDRESS_MODE>(u);
@@ -394,37 +451,53 @@ bool DecodeRootSignature(const void* data, size_t size, RootSignatureDescription
         s.ShaderVisibility = static_cast<D3D12_SHADER_VISIBILITY>(vis);
         out.staticSamplers.push_back(s);
     }
-    if (!r.AtEnd()) return false;
+    if (!r.AtEnd())
+        return false;
     error.clear();
     return true;
 }
 
-bool VisibleTo(D3D12_SHADER_VISIBILITY visibility, VkShaderStageFlagBits stage) {
+bool VisibleTo(D3D12_SHADER_VISIBILITY visibility, VkShaderStageFlagBits stage)
+{
     switch (visibility) {
-    case D3D12_SHADER_VISIBILITY_ALL: return true;
-    case D3D12_SHADER_VISIBILITY_VERTEX: return stage == VK_SHADER_STAGE_VERTEX_BIT;
-    case D3D12_SHADER_VISIBILITY_HULL: return stage == VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
-    case D3D12_SHADER_VISIBILITY_DOMAIN: return stage == VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
-    case D3D12_SHADER_VISIBILITY_GEOMETRY: return stage == VK_SHADER_STAGE_GEOMETRY_BIT;
-    case D3D12_SHADER_VISIBILITY_PIXEL: return stage == VK_SHADER_STAGE_FRAGMENT_BIT;
-    default: return false;
+    case D3D12_SHADER_VISIBILITY_ALL:
+        return true;
+    case D3D12_SHADER_VISIBILITY_VERTEX:
+        return stage == VK_SHADER_STAGE_VERTEX_BIT;
+    case D3D12_SHADER_VISIBILITY_HULL:
+        return stage == VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
+    case D3D12_SHADER_VISIBILITY_DOMAIN:
+        return stage == VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
+    case D3D12_SHADER_VISIBILITY_GEOMETRY:
+        return stage == VK_SHADER_STAGE_GEOMETRY_BIT;
+    case D3D12_SHADER_VISIBILITY_PIXEL:
+        return stage == VK_SHADER_STAGE_FRAGMENT_BIT;
+    default:
+        return false;
     }
 }
 
 // --- RootSignature ------------------------------------------------------------------
 
-PipelineLayoutInfo::~PipelineLayoutInfo() {
-    if (layout) vkDestroyPipelineLayout(device, layout, nullptr);
-    for (VkDescriptorSetLayout s : setLayouts) vkDestroyDescriptorSetLayout(device, s, nullptr);
+PipelineLayoutInfo::~PipelineLayoutInfo()
+{
+    if (layout)
+        vkDestroyPipelineLayout(device, layout, nullptr);
+    for (VkDescriptorSetLayout s : setLayouts)
+        vkDestroyDescriptorSetLayout(device, s, nullptr);
 }
 
-RootSignature::RootSignature(Device* device) : DeviceChild("ID3D12RootSignature", device) {}
+RootSignature::RootSignature(Device* device)
+    : DeviceChild("ID3D12RootSignature", device)
+{}
 
-bool RootSignature::Implements(REFIID riid) const {
+bool RootSignature::Implements(REFIID riid) const
+{
     return IidIsOneOf<ID3D12RootSignature, ID3D12DeviceChild, ID3D12Object>(riid);
 }
 
-HRESULT RootSignature::Initialize(const void* blob, size_t size) {
+HRESULT RootSignature::Initialize(const void* blob, size_t size)
+{
     std::string error;
     if (!DecodeRootSignature(blob, size, desc_, error)) {
         ReportError("CreateRootSignature: " + error);
@@ -432,18 +505,21 @@ HRESULT RootSignature::Initialize(const void* blob, size_t size) {
     }
     for (const RootParameter& p : desc_.parameters) {
         constantOffsets_.push_back(constantDwords_);
-        if (p.type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS) constantDwords_ += p.num32BitValues;
+        if (p.type == D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS)
+            constantDwords_ += p.num32BitValues;
     }
     return S_OK;
 }
 
 bool RootSignature::Find(RegisterClass cls, uint32_t space, uint32_t reg, VkShaderStageFlagBits stage,
-                         BindingSource& out) const {
+                         BindingSource& out) const
+{
     const bool compute = stage == VK_SHADER_STAGE_COMPUTE_BIT; // compute sees every parameter
     if (cls == RegisterClass::Sampler) {
         for (uint32_t i = 0; i < desc_.staticSamplers.size(); ++i) {
             const auto& s = desc_.staticSamplers[i];
-            if (s.ShaderRegister == reg && s.RegisterSpace == space && (compute || VisibleTo(s.ShaderVisibility, stage))) {
+            if (s.ShaderRegister == reg && s.RegisterSpace == space &&
+                (compute || VisibleTo(s.ShaderVisibility, stage))) {
                 out = {BindingSource::Kind::StaticSampler, 0, 0, i};
                 return true;
             }
@@ -451,7 +527,8 @@ bool RootSignature::Find(RegisterClass cls, uint32_t space, uint32_t reg, VkShad
     }
     for (uint32_t i = 0; i < desc_.parameters.size(); ++i) {
         const RootParameter& p = desc_.parameters[i];
-        if (!compute && !VisibleTo(p.visibility, stage)) continue;
+        if (!compute && !VisibleTo(p.visibility, stage))
+            continue;
         switch (p.type) {
         case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
             if (cls == RegisterClass::Cbv && p.shaderRegister == reg && p.space == space) {
@@ -477,8 +554,10 @@ bool RootSignature::Find(RegisterClass cls, uint32_t space, uint32_t reg, VkShad
                                    : r.type == D3D12_DESCRIPTOR_RANGE_TYPE_SRV ? RegisterClass::Srv
                                    : r.type == D3D12_DESCRIPTOR_RANGE_TYPE_UAV ? RegisterClass::Uav
                                                                                : RegisterClass::Sampler;
-                if (rc != cls || r.space != space || reg < r.baseRegister) continue;
-                if (r.count != UINT32_MAX && reg - r.baseRegister >= r.count) continue;
+                if (rc != cls || r.space != space || reg < r.baseRegister)
+                    continue;
+                if (r.count != UINT32_MAX && reg - r.baseRegister >= r.count)
+                    continue;
                 out = {BindingSource::Kind::Table, i, r.offset + (reg - r.baseRegister), 0};
                 return true;
             }
@@ -488,17 +567,21 @@ bool RootSignature::Find(RegisterClass cls, uint32_t space, uint32_t reg, VkShad
     return false;
 }
 
-std::shared_ptr<const PipelineLayoutInfo> RootSignature::GetLayout(const std::vector<PlannedBinding>& bindings) {
+std::shared_ptr<const PipelineLayoutInfo> RootSignature::GetLayout(const std::vector<PlannedBinding>& bindings)
+{
     std::string key(reinterpret_cast<const char*>(bindings.data()), bindings.size() * sizeof(PlannedBinding));
     std::lock_guard lock(layoutsMutex_);
-    if (auto it = layouts_.find(key); it != layouts_.end()) return it->second;
+    if (auto it = layouts_.find(key); it != layouts_.end())
+        return it->second;
 
     auto info = std::make_shared<PipelineLayoutInfo>();
     info->device = Owner()->Vk();
     uint32_t setCount = 0;
-    for (const PlannedBinding& b : bindings) setCount = std::max(setCount, b.set + 1);
+    for (const PlannedBinding& b : bindings)
+        setCount = std::max(setCount, b.set + 1);
     info->sets.resize(setCount);
-    for (const PlannedBinding& b : bindings) info->sets[b.set].push_back(b);
+    for (const PlannedBinding& b : bindings)
+        info->sets[b.set].push_back(b);
     for (uint32_t s = 0; s < setCount; ++s) {
         std::vector<VkDescriptorSetLayoutBinding> vkBindings;
         for (const PlannedBinding& b : info->sets[s]) {
@@ -507,8 +590,8 @@ std::shared_ptr<const PipelineLayoutInfo> RootSignature::GetLayout(const std::ve
             vb.descriptorType = b.type;
             vb.descriptorCount = b.count;
             vb.stageFlags = b.stages;
-            vb.pImmutableSamplers = b.immutableSampler ? &info->sets[s][&b - info->sets[s].data()].immutableSampler
-                                                       : nullptr;
+            vb.pImmutableSamplers =
+                b.immutableSampler ? &info->sets[s][&b - info->sets[s].data()].immutableSampler : nullptr;
             vkBindings.push_back(vb);
         }
         VkDescriptorSetLayoutCreateInfo ci{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
@@ -529,29 +612,37 @@ std::shared_ptr<const PipelineLayoutInfo> RootSignature::GetLayout(const std::ve
 } // namespace standin::d3d12
 
 HRESULT WINAPI D3D12SerializeVersionedRootSignature(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC* desc, ID3DBlob** blob,
-                                                    ID3DBlob** errorBlob) {
+                                                    ID3DBlob** errorBlob)
+{
     using namespace standin::d3d12;
-    if (errorBlob) *errorBlob = nullptr;
-    if (!blob) return E_POINTER;
+    if (errorBlob)
+        *errorBlob = nullptr;
+    if (!blob)
+        return E_POINTER;
     *blob = nullptr;
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!desc) error = "the root signature description is null";
+    if (!desc)
+        error = "the root signature description is null";
     if (!desc || !EncodeRootSignature(*desc, bytes, error)) {
-        if (errorBlob) *errorBlob = Blob::FromText("D3D12SerializeVersionedRootSignature: " + error);
+        if (errorBlob)
+            *errorBlob = Blob::FromText("D3D12SerializeVersionedRootSignature: " + error);
         return E_INVALIDARG;
     }
     *blob = new Blob(std::move(bytes));
     return S_OK;
 }
 
-HRESULT WINAPI D3D12CreateVersionedRootSignatureDeserializer(LPCVOID data, SIZE_T size, REFIID riid, void** out) {
+HRESULT WINAPI D3D12CreateVersionedRootSignatureDeserializer(LPCVOID data, SIZE_T size, REFIID riid, void** out)
+{
     using namespace standin::d3d12;
-    if (!out) return E_POINTER;
+    if (!out)
+        return E_POINTER;
     *out = nullptr;
     RootSignatureDescription desc;
     std::string error;
-    if (!DecodeRootSignature(data, size, desc, error)) return E_INVALIDARG;
+    if (!DecodeRootSignature(data, size, desc, error))
+        return E_INVALIDARG;
     auto* deserializer = new Deserializer(std::move(desc));
     HRESULT hr = deserializer->QueryInterface(riid, out);
     deserializer->Release();

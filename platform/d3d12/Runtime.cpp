@@ -27,14 +27,17 @@ std::atomic<uint64_t> g_validationErrors{0};
 std::mutex g_infoQueuesMutex;
 std::vector<InfoQueue*> g_infoQueues;
 
-void PostToInfoQueues(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, const std::string& text) {
+void PostToInfoQueues(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, const std::string& text)
+{
     std::lock_guard lock(g_infoQueuesMutex);
-    for (InfoQueue* queue : g_infoQueues) queue->Post(category, severity, D3D12_MESSAGE_ID_UNKNOWN, text);
+    for (InfoQueue* queue : g_infoQueues)
+        queue->Post(category, severity, D3D12_MESSAGE_ID_UNKNOWN, text);
 }
 
 VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT,
-                                                   const VkDebugUtilsMessengerCallbackDataEXT* data, void*) {
+                                                   const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
+{
     D3D12_MESSAGE_SEVERITY d3dSeverity = D3D12_MESSAGE_SEVERITY_MESSAGE;
     if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
         d3dSeverity = D3D12_MESSAGE_SEVERITY_ERROR;
@@ -57,7 +60,8 @@ struct InstanceHolder {
     VkInstance instance = VK_NULL_HANDLE;
     VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
 
-    InstanceHolder() {
+    InstanceHolder()
+    {
         uint32_t count = 0;
         vkEnumerateInstanceExtensionProperties(nullptr, &count, nullptr);
         std::vector<VkExtensionProperties> available(count);
@@ -68,7 +72,8 @@ struct InstanceHolder {
         };
         std::vector<const char*> extensions;
         for (const char* name : {VK_KHR_SURFACE_EXTENSION_NAME, "VK_KHR_xlib_surface", "VK_KHR_xcb_surface"})
-            if (has(name)) extensions.push_back(name);
+            if (has(name))
+                extensions.push_back(name);
 
         std::vector<const char*> layers;
         bool validation = false;
@@ -77,7 +82,8 @@ struct InstanceHolder {
             std::vector<VkLayerProperties> layerProps(count);
             vkEnumerateInstanceLayerProperties(&count, layerProps.data());
             for (const VkLayerProperties& p : layerProps)
-                if (std::strcmp(p.layerName, "VK_LAYER_KHRONOS_validation") == 0) validation = true;
+                if (std::strcmp(p.layerName, "VK_LAYER_KHRONOS_validation") == 0)
+                    validation = true;
             if (validation) {
                 layers.push_back("VK_LAYER_KHRONOS_validation");
                 extensions.push_back(VK_EXT_DEBUG_UTILS_EXTENSION_NAME);
@@ -91,8 +97,8 @@ struct InstanceHolder {
         app.pEngineName = "Kelvane D3D12";
         app.apiVersion = VK_API_VERSION_1_3;
         VkDebugUtilsMessengerCreateInfoEXT messengerInfo{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
-        messengerInfo.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT |
-                                        VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+        messengerInfo.messageSeverity =
+            VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
         messengerInfo.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT |
                                     VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                                     VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
@@ -104,7 +110,8 @@ struct InstanceHolder {
         info.ppEnabledExtensionNames = extensions.data();
         info.enabledLayerCount = static_cast<uint32_t>(layers.size());
         info.ppEnabledLayerNames = layers.data();
-        if (validation) info.pNext = &messengerInfo;
+        if (validation)
+            info.pNext = &messengerInfo;
         if (vkCreateInstance(&info, nullptr, &instance) != VK_SUCCESS) {
             std::cerr << "[d3d12] vkCreateInstance failed\n";
             instance = VK_NULL_HANDLE;
@@ -125,28 +132,34 @@ struct InstanceHolder {
         }
     }
 
-    ~InstanceHolder() {
+    ~InstanceHolder()
+    {
         if (messenger) {
             auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
                 vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
-            if (destroy) destroy(instance, messenger, nullptr);
+            if (destroy)
+                destroy(instance, messenger, nullptr);
         }
-        if (instance) vkDestroyInstance(instance, nullptr);
+        if (instance)
+            vkDestroyInstance(instance, nullptr);
     }
 };
 
-InstanceHolder& Holder() {
+InstanceHolder& Holder()
+{
     static InstanceHolder holder;
     return holder;
 }
 
 // --- live objects ----------------------------------------------------------
 
-std::mutex& LiveMutex() {
+std::mutex& LiveMutex()
+{
     static std::mutex mutex;
     return mutex;
 }
-std::vector<LiveObject*>& LiveList() {
+std::vector<LiveObject*>& LiveList()
+{
     static std::vector<LiveObject*> list;
     return list;
 }
@@ -163,50 +176,69 @@ protected:
 
 } // namespace
 
-bool DebugLayerEnabled() { return g_debugLayer.load(); }
-bool ValidationLayerActive() { return g_validationActive.load(); }
-uint64_t ValidationErrorCount() { return g_validationErrors.load(); }
+bool DebugLayerEnabled()
+{
+    return g_debugLayer.load();
+}
+bool ValidationLayerActive()
+{
+    return g_validationActive.load();
+}
+uint64_t ValidationErrorCount()
+{
+    return g_validationErrors.load();
+}
 
-void RegisterInfoQueue(InfoQueue* queue) {
+void RegisterInfoQueue(InfoQueue* queue)
+{
     std::lock_guard lock(g_infoQueuesMutex);
     g_infoQueues.push_back(queue);
 }
-void UnregisterInfoQueue(InfoQueue* queue) {
+void UnregisterInfoQueue(InfoQueue* queue)
+{
     std::lock_guard lock(g_infoQueuesMutex);
     g_infoQueues.erase(std::remove(g_infoQueues.begin(), g_infoQueues.end(), queue), g_infoQueues.end());
 }
 
-void ReportMessage(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, const std::string& text) {
+void ReportMessage(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, const std::string& text)
+{
     if (severity <= D3D12_MESSAGE_SEVERITY_WARNING)
         std::cerr << "[d3d12] " << (severity == D3D12_MESSAGE_SEVERITY_WARNING ? "warning: " : "error: ") << text
                   << '\n';
     PostToInfoQueues(severity, category, text);
 }
 
-LiveObject::LiveObject(const char* kind) : kind_(kind) {
+LiveObject::LiveObject(const char* kind)
+    : kind_(kind)
+{
     std::lock_guard lock(LiveMutex());
     LiveList().push_back(this);
 }
 
-LiveObject::~LiveObject() {
+LiveObject::~LiveObject()
+{
     std::lock_guard lock(LiveMutex());
     auto& list = LiveList();
     auto it = std::find(list.rbegin(), list.rend(), this);
-    if (it != list.rend()) list.erase(std::next(it).base());
+    if (it != list.rend())
+        list.erase(std::next(it).base());
 }
 
-std::string LiveObject::DebugName() const {
+std::string LiveObject::DebugName() const
+{
     std::lock_guard lock(nameMutex_);
     return name_;
 }
 
-void LiveObject::SetDebugName(const wchar_t* name) {
+void LiveObject::SetDebugName(const wchar_t* name)
+{
     std::string utf8 = Utf8FromWide(name);
     std::lock_guard lock(nameMutex_);
     name_ = std::move(utf8);
 }
 
-std::string Utf8FromWide(const wchar_t* text) {
+std::string Utf8FromWide(const wchar_t* text)
+{
     return text ? win32::WideToUtf8(text) : std::string();
 }
 
@@ -214,23 +246,30 @@ std::string Utf8FromWide(const wchar_t* text) {
 
 namespace standin {
 
-VkInstance AcquireVulkanInstance() { return d3d12::Holder().instance; }
+VkInstance AcquireVulkanInstance()
+{
+    return d3d12::Holder().instance;
+}
 
-size_t ReportLiveObjects(std::ostream& out) {
+size_t ReportLiveObjects(std::ostream& out)
+{
     std::lock_guard lock(d3d12::LiveMutex());
     for (d3d12::LiveObject* object : d3d12::LiveList()) {
         std::string name = object->DebugName();
-        out << "Live " << object->Kind() << " \"" << (name.empty() ? "<unnamed>" : name)
-            << "\" refcount " << object->CurrentRefCount() << '\n';
+        out << "Live " << object->Kind() << " \"" << (name.empty() ? "<unnamed>" : name) << "\" refcount "
+            << object->CurrentRefCount() << '\n';
     }
     return d3d12::LiveList().size();
 }
 
 } // namespace standin
 
-HRESULT WINAPI D3D12GetDebugInterface(REFIID riid, void** debug) {
-    if (riid != __uuidof(ID3D12Debug)) return E_NOINTERFACE;
-    if (!debug) return S_FALSE;
+HRESULT WINAPI D3D12GetDebugInterface(REFIID riid, void** debug)
+{
+    if (riid != __uuidof(ID3D12Debug))
+        return E_NOINTERFACE;
+    if (!debug)
+        return S_FALSE;
     *debug = static_cast<ID3D12Debug*>(new standin::d3d12::Debug());
     return S_OK;
 }

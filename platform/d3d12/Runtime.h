@@ -24,7 +24,8 @@ void UnregisterInfoQueue(InfoQueue* queue);
 // The runtime's own diagnostics (misuse caught at the API seam): printed to
 // stderr for warnings and worse, and posted to every info queue.
 void ReportMessage(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY category, const std::string& text);
-inline void ReportError(const std::string& text) {
+inline void ReportError(const std::string& text)
+{
     ReportMessage(D3D12_MESSAGE_SEVERITY_ERROR, D3D12_MESSAGE_CATEGORY_MISCELLANEOUS, text);
 }
 

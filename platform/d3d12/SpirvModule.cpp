@@ -46,39 +46,64 @@ enum Decoration : uint32_t {
 
 enum StorageClass : uint32_t { UniformConstant = 0, Input = 1, Uniform = 2, StorageBuffer = 12 };
 
-bool IsDepthCompareOp(uint32_t op) {
+bool IsDepthCompareOp(uint32_t op)
+{
     switch (op) {
-    case 89: case 90: case 91: case 92: // OpImageSampleDref*, OpImageSampleProjDref*
-    case 97:                            // OpImageDrefGather
-    case 307: case 308: case 311: case 312: case 316: // sparse variants
+    case 89:
+    case 90:
+    case 91:
+    case 92: // OpImageSampleDref*, OpImageSampleProjDref*
+    case 97: // OpImageDrefGather
+    case 307:
+    case 308:
+    case 311:
+    case 312:
+    case 316: // sparse variants
         return true;
     default:
         return false;
     }
 }
 
-std::string ReadString(const uint32_t* words, size_t count) {
+std::string ReadString(const uint32_t* words, size_t count)
+{
     const char* text = reinterpret_cast<const char*>(words);
     return std::string(text, strnlen(text, count * 4));
 }
 
-bool StageOf(uint32_t executionModel, VkShaderStageFlagBits& stage) {
+bool StageOf(uint32_t executionModel, VkShaderStageFlagBits& stage)
+{
     switch (executionModel) {
-    case 0: stage = VK_SHADER_STAGE_VERTEX_BIT; return true;
-    case 1: stage = VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT; return true;
-    case 2: stage = VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT; return true;
-    case 3: stage = VK_SHADER_STAGE_GEOMETRY_BIT; return true;
-    case 4: stage = VK_SHADER_STAGE_FRAGMENT_BIT; return true;
-    case 5: stage = VK_SHADER_STAGE_COMPUTE_BIT; return true;
-    default: return false;
+    case 0:
+        stage = VK_SHADER_STAGE_VERTEX_BIT;
+        return true;
+    case 1:
+        stage = VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT;
+        return true;
+    case 2:
+        stage = VK_SHADER_STAGE_TESSELLATION_EVALUATION_BIT;
+        return true;
+    case 3:
+        stage = VK_SHADER_STAGE_GEOMETRY_BIT;
+        return true;
+    case 4:
+        stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+        return true;
+    case 5:
+        stage = VK_SHADER_STAGE_COMPUTE_BIT;
+        return true;
+    default:
+        return false;
     }
 }
 
 // Upper-cased semantic name and its trailing index ("TEXCOORD1" -> "TEXCOORD", 1).
-void SplitSemantic(std::string semantic, SpirvInput& input) {
+void SplitSemantic(std::string semantic, SpirvInput& input)
+{
     std::transform(semantic.begin(), semantic.end(), semantic.begin(), [](unsigned char c) { return std::toupper(c); });
     size_t digits = semantic.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1]))) --digits;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(semantic[digits - 1])))
+        --digits;
     input.semanticIndex = digits < semantic.size() ? static_cast<uint32_t>(std::stoul(semantic.substr(digits))) : 0;
     input.semantic = semantic.substr(0, digits);
 }
@@ -103,9 +128,11 @@ struct SpirvModule::Declarations {
     bool executionModelSeen = false;
 };
 
-bool SpirvModule::Parse(const void* code, size_t size, std::string& error) {
+bool SpirvModule::Parse(const void* code, size_t size, std::string& error)
+{
     std::vector<uint32_t> words;
-    if (!LoadWords(code, size, words, error)) return false;
+    if (!LoadWords(code, size, words, error))
+        return false;
 
     spirv::StorageImagePatch patch;
     std::string patchError;
@@ -115,12 +142,15 @@ bool SpirvModule::Parse(const void* code, size_t size, std::string& error) {
     }
 
     Declarations declarations;
-    if (!ScanInstructions(words, declarations, error)) return false;
-    if (!CollectInterface(declarations, error)) return false;
+    if (!ScanInstructions(words, declarations, error))
+        return false;
+    if (!CollectInterface(declarations, error))
+        return false;
     return true;
 }
 
-bool SpirvModule::LoadWords(const void* code, size_t size, std::vector<uint32_t>& words, std::string& error) {
+bool SpirvModule::LoadWords(const void* code, size_t size, std::vector<uint32_t>& words, std::string& error)
+{
     if (!code || size < 20 || size % 4) {
         error = "the shader bytecode is not SPIR-V (size " + std::to_string(size) + ")";
         return false;
@@ -138,7 +168,8 @@ bool SpirvModule::LoadWords(const void* code, size_t size, std::vector<uint32_t>
 // module into words_ without what the driver would need an extension for: the
 // SPV_GOOGLE extensions and the HLSL semantic, user-type and counter-buffer decorations.
 // The instructions were checked for well-formed lengths by the storage-image fix-up.
-bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations& d, std::string& error) {
+bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations& d, std::string& error)
+{
     std::vector<uint32_t> out(in.begin(), in.begin() + 5);
     out.reserve(in.size());
     for (size_t i = 5; i < in.size();) {
@@ -148,7 +179,8 @@ bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations
         bool keep = true;
         switch (op) {
         case OpExtension:
-            if (ReadString(w + 1, len - 1).rfind("SPV_GOOGLE_", 0) == 0) keep = false;
+            if (ReadString(w + 1, len - 1).rfind("SPV_GOOGLE_", 0) == 0)
+                keep = false;
             break;
         case OpEntryPoint:
             if (!d.executionModelSeen) {
@@ -163,13 +195,15 @@ bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations
             d.names[w[1]] = ReadString(w + 2, len - 2);
             break;
         case OpDecorate:
-            if (len >= 3) d.decorations[w[1]][w[2]] = len >= 4 ? w[3] : 1;
+            if (len >= 3)
+                d.decorations[w[1]][w[2]] = len >= 4 ? w[3] : 1;
             break;
         case OpDecorateString:
         case OpMemberDecorateString:
         case OpDecorateId: {
             const uint32_t decoration = op == OpMemberDecorateString ? w[3] : w[2];
-            if (op == OpDecorateString && decoration == DecUserSemantic) d.semantics[w[1]] = ReadString(w + 3, len - 3);
+            if (op == OpDecorateString && decoration == DecUserSemantic)
+                d.semantics[w[1]] = ReadString(w + 3, len - 3);
             if (decoration == DecUserSemantic || decoration == DecUserType || decoration == DecHlslCounterBuffer)
                 keep = false;
             break;
@@ -190,15 +224,18 @@ bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations
             d.types[w[1]] = {op, w[2], 0};
             break;
         case OpConstant:
-            if (len >= 4) d.constants[w[2]] = w[3];
+            if (len >= 4)
+                d.constants[w[2]] = w[3];
             break;
         case OpVariable:
             d.variables.push_back({w[2], w[1], w[3]});
             break;
         default:
-            if (IsDepthCompareOp(op)) depthCompare_ = true;
+            if (IsDepthCompareOp(op))
+                depthCompare_ = true;
         }
-        if (keep) out.insert(out.end(), w, w + len);
+        if (keep)
+            out.insert(out.end(), w, w + len);
         i += len;
     }
     if (!d.executionModelSeen) {
@@ -210,29 +247,36 @@ bool SpirvModule::ScanInstructions(const std::vector<uint32_t>& in, Declarations
 }
 
 // The vertex inputs (by location, with their semantics) and the resource bindings.
-bool SpirvModule::CollectInterface(Declarations& d, std::string& error) {
+bool SpirvModule::CollectInterface(Declarations& d, std::string& error)
+{
     for (const Declarations::Variable& v : d.variables) {
         auto pointer = d.types.find(v.type);
-        if (pointer == d.types.end() || pointer->second.op != OpTypePointer) continue;
+        if (pointer == d.types.end() || pointer->second.op != OpTypePointer)
+            continue;
         auto& decs = d.decorations[v.id];
         if (v.storage == Input) {
-            if (decs.count(DecBuiltIn) || !decs.count(DecLocation)) continue;
+            if (decs.count(DecBuiltIn) || !decs.count(DecLocation))
+                continue;
             SpirvInput input{decs[DecLocation], "", 0};
             if (auto semantic = d.semantics.find(v.id); semantic != d.semantics.end())
                 SplitSemantic(semantic->second, input);
             inputs_.push_back(input);
             continue;
         }
-        if (v.storage != UniformConstant && v.storage != Uniform && v.storage != StorageBuffer) continue;
-        if (!decs.count(DecBinding)) continue;
-        if (!AddBinding(d, v.id, pointer->second.b, v.storage, error)) return false;
+        if (v.storage != UniformConstant && v.storage != Uniform && v.storage != StorageBuffer)
+            continue;
+        if (!decs.count(DecBinding))
+            continue;
+        if (!AddBinding(d, v.id, pointer->second.b, v.storage, error))
+            return false;
     }
-    std::sort(inputs_.begin(), inputs_.end(), [](const SpirvInput& a, const SpirvInput& b) { return a.location < b.location; });
+    std::sort(inputs_.begin(), inputs_.end(),
+              [](const SpirvInput& a, const SpirvInput& b) { return a.location < b.location; });
     return true;
 }
 
-bool SpirvModule::AddBinding(Declarations& d, uint32_t variable, uint32_t typeId, uint32_t storage,
-                             std::string& error) {
+bool SpirvModule::AddBinding(Declarations& d, uint32_t variable, uint32_t typeId, uint32_t storage, std::string& error)
+{
     uint32_t count = 1;
     while (d.types[typeId].op == OpTypeArray || d.types[typeId].op == OpTypeRuntimeArray) {
         if (d.types[typeId].op == OpTypeRuntimeArray) {

@@ -29,7 +29,8 @@ struct Instruction {
     uint32_t wordCount;
 };
 
-bool ListInstructions(const std::vector<uint32_t>& words, std::vector<Instruction>& out, std::string& error) {
+bool ListInstructions(const std::vector<uint32_t>& words, std::vector<Instruction>& out, std::string& error)
+{
     if (words.size() < kHeaderWords || words[0] != kMagic) {
         error = "not a SPIR-V module";
         return false;
@@ -46,7 +47,8 @@ bool ListInstructions(const std::vector<uint32_t>& words, std::vector<Instructio
     return true;
 }
 
-bool HasWriteWithoutFormat(const std::vector<uint32_t>& words, const std::vector<Instruction>& instructions) {
+bool HasWriteWithoutFormat(const std::vector<uint32_t>& words, const std::vector<Instruction>& instructions)
+{
     for (const Instruction& in : instructions)
         if (in.opcode == OpCapability && in.wordCount >= 2 &&
             words[in.offset + 1] == kCapabilityStorageImageWriteWithoutFormat)
@@ -57,20 +59,26 @@ bool HasWriteWithoutFormat(const std::vector<uint32_t>& words, const std::vector
 // Image types that are read: follow the image operand back to its type (loads give
 // the image type directly, texel pointers name a variable).
 std::unordered_set<uint32_t> ReadImageTypes(const std::vector<uint32_t>& words,
-                                            const std::vector<Instruction>& instructions) {
+                                            const std::vector<Instruction>& instructions)
+{
     std::unordered_map<uint32_t, uint32_t> typeOfLoad, pointeeOfPointer, pointerOfVariable;
     for (const Instruction& in : instructions) {
         const uint32_t* w = &words[in.offset];
-        if (in.wordCount < 4) continue;
-        if (in.opcode == OpTypePointer) pointeeOfPointer[w[1]] = w[3];
-        else if (in.opcode == OpVariable) pointerOfVariable[w[2]] = w[1];
-        else if (in.opcode == OpLoad) typeOfLoad[w[2]] = w[1];
+        if (in.wordCount < 4)
+            continue;
+        if (in.opcode == OpTypePointer)
+            pointeeOfPointer[w[1]] = w[3];
+        else if (in.opcode == OpVariable)
+            pointerOfVariable[w[2]] = w[1];
+        else if (in.opcode == OpLoad)
+            typeOfLoad[w[2]] = w[1];
     }
     std::unordered_set<uint32_t> readTypes;
     for (const Instruction& in : instructions) {
         const uint32_t* w = &words[in.offset];
         if (in.opcode == OpImageRead && in.wordCount >= 4) {
-            if (auto it = typeOfLoad.find(w[3]); it != typeOfLoad.end()) readTypes.insert(it->second);
+            if (auto it = typeOfLoad.find(w[3]); it != typeOfLoad.end())
+                readTypes.insert(it->second);
         } else if (in.opcode == OpImageTexelPointer && in.wordCount >= 4) {
             if (auto var = pointerOfVariable.find(w[3]); var != pointerOfVariable.end())
                 if (auto pointee = pointeeOfPointer.find(var->second); pointee != pointeeOfPointer.end())
@@ -82,20 +90,24 @@ std::unordered_set<uint32_t> ReadImageTypes(const std::vector<uint32_t>& words,
 
 } // namespace
 
-bool MakeWrittenStorageImagesFormatless(std::vector<uint32_t>& words, StorageImagePatch& result,
-                                        std::string& error) {
+bool MakeWrittenStorageImagesFormatless(std::vector<uint32_t>& words, StorageImagePatch& result, std::string& error)
+{
     std::vector<Instruction> instructions;
-    if (!ListInstructions(words, instructions, error)) return false;
+    if (!ListInstructions(words, instructions, error))
+        return false;
     const std::unordered_set<uint32_t> readTypes = ReadImageTypes(words, instructions);
 
     result = {};
     size_t lastCapabilityEnd = kHeaderWords;
     for (const Instruction& in : instructions) {
         uint32_t* w = &words[in.offset];
-        if (in.opcode == OpCapability) lastCapabilityEnd = in.offset + in.wordCount;
-        if (in.opcode != OpTypeImage || in.wordCount < 9) continue;
+        if (in.opcode == OpCapability)
+            lastCapabilityEnd = in.offset + in.wordCount;
+        if (in.opcode != OpTypeImage || in.wordCount < 9)
+            continue;
         const uint32_t resultId = w[1], sampled = w[7], format = w[8];
-        if (sampled != kSampledStorage || format == kImageFormatUnknown) continue;
+        if (sampled != kSampledStorage || format == kImageFormatUnknown)
+            continue;
         if (readTypes.count(resultId)) {
             result.keptReadTypes.push_back(resultId);
             continue;

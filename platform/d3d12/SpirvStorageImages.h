@@ -32,7 +32,6 @@ struct StorageImagePatch {
 
 // Patches the module in place. False with a message when the words are not a
 // well-formed SPIR-V module (the words are then unchanged).
-bool MakeWrittenStorageImagesFormatless(std::vector<uint32_t>& words, StorageImagePatch& result,
-                                        std::string& error);
+bool MakeWrittenStorageImagesFormatless(std::vector<uint32_t>& words, StorageImagePatch& result, std::string& error);
 
 } // namespace standin::spirv

@@ -10,10 +10,13 @@
 namespace standin::d3d12 {
 
 DescriptorHeap::DescriptorHeap(Device* device, const D3D12_DESCRIPTOR_HEAP_DESC& desc)
-    : DeviceChild("ID3D12DescriptorHeap", device), desc_(desc),
-      records_(std::make_unique<DescriptorRecord[]>(desc.NumDescriptors)) {}
+    : DeviceChild("ID3D12DescriptorHeap", device)
+    , desc_(desc)
+    , records_(std::make_unique<DescriptorRecord[]>(desc.NumDescriptors))
+{}
 
-bool DescriptorHeap::Implements(REFIID riid) const {
+bool DescriptorHeap::Implements(REFIID riid) const
+{
     return IidIsOneOf<ID3D12DescriptorHeap, ID3D12Pageable, ID3D12DeviceChild, ID3D12Object>(riid);
 }
 
@@ -21,7 +24,8 @@ namespace {
 
 constexpr uint32_t kAll = UINT32_MAX;
 
-DescriptorRecord* Destination(D3D12_CPU_DESCRIPTOR_HANDLE handle, const char* call) {
+DescriptorRecord* Destination(D3D12_CPU_DESCRIPTOR_HANDLE handle, const char* call)
+{
     if (!handle.ptr) {
         ReportError(std::string(call) + ": null destination descriptor handle");
         return nullptr;
@@ -33,23 +37,29 @@ DescriptorRecord* Destination(D3D12_CPU_DESCRIPTOR_HANDLE handle, const char* ca
 
 // The view format: the requested one when the image allows it; depth images
 // are always viewed in their own format.
-VkFormat ViewFormat(Resource* r, DXGI_FORMAT requested, const char* call) {
-    if (r->Format().depth || requested == DXGI_FORMAT_UNKNOWN) return r->Format().vkFormat;
+VkFormat ViewFormat(Resource* r, DXGI_FORMAT requested, const char* call)
+{
+    if (r->Format().depth || requested == DXGI_FORMAT_UNKNOWN)
+        return r->Format().vkFormat;
     VkFormat f = GetFormatInfo(requested).vkFormat;
-    if (r->AllowsViewFormat(f)) return f;
+    if (r->AllowsViewFormat(f))
+        return f;
     ReportError(std::string(call) + ": view format " + FormatName(requested) + " is not compatible with " +
                 FormatName(r->Desc().Format));
     return r->Format().vkFormat;
 }
 
-uint32_t Remaining(uint32_t count, uint32_t first, uint32_t total) {
-    if (first >= total) return 1;
+uint32_t Remaining(uint32_t count, uint32_t first, uint32_t total)
+{
+    if (first >= total)
+        return 1;
     return count == kAll || count == 0 || first + count > total ? total - first : count;
 }
 
 // Fills a buffer view from FirstElement/NumElements/StructureByteStride.
-void BufferView(DescriptorRecord& out, Resource* r, UINT64 first, UINT count, UINT stride, bool raw,
-                DXGI_FORMAT format, const char* call) {
+void BufferView(DescriptorRecord& out, Resource* r, UINT64 first, UINT count, UINT stride, bool raw, DXGI_FORMAT format,
+                const char* call)
+{
     if (!raw && stride == 0) {
         ReportError(std::string(call) + ": typed buffer views (" + FormatName(format) + ") are not supported");
         return;
@@ -70,10 +80,12 @@ void BufferView(DescriptorRecord& out, Resource* r, UINT64 first, UINT count, UI
 } // namespace
 
 void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
-                                      D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+                                      D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     const char* call = "CreateShaderResourceView";
     DescriptorRecord* out = Destination(dest, call);
-    if (!out) return;
+    if (!out)
+        return;
     auto* r = static_cast<Resource*>(resource);
     if (!r && !desc) {
         ReportError(std::string(call) + ": a null resource needs a view description");
@@ -90,7 +102,8 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
         return;
     }
     out->kind = DescriptorRecord::Kind::SampledImage;
-    if (!r) return; // null texture descriptor
+    if (!r)
+        return; // null texture descriptor
 
     const D3D12_RESOURCE_DESC& rd = r->Desc();
     ViewKey key{};
@@ -106,10 +119,12 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
         case D3D12_RESOURCE_DIMENSION_TEXTURE1D:
             dim = rd.DepthOrArraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURE1DARRAY : D3D12_SRV_DIMENSION_TEXTURE1D;
             break;
-        case D3D12_RESOURCE_DIMENSION_TEXTURE3D: dim = D3D12_SRV_DIMENSION_TEXTURE3D; break;
+        case D3D12_RESOURCE_DIMENSION_TEXTURE3D:
+            dim = D3D12_SRV_DIMENSION_TEXTURE3D;
+            break;
         default:
-            dim = rd.SampleDesc.Count > 1 ? (rd.DepthOrArraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY
-                                                                     : D3D12_SRV_DIMENSION_TEXTURE2DMS)
+            dim = rd.SampleDesc.Count > 1   ? (rd.DepthOrArraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY
+                                                                       : D3D12_SRV_DIMENSION_TEXTURE2DMS)
                   : rd.DepthOrArraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURE2DARRAY
                                             : D3D12_SRV_DIMENSION_TEXTURE2D;
         }
@@ -117,7 +132,8 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
     switch (dim) {
     case D3D12_SRV_DIMENSION_TEXTURE1D:
         key.type = VK_IMAGE_VIEW_TYPE_1D;
-        if (desc) mip = desc->Texture1D.MostDetailedMip, mips = desc->Texture1D.MipLevels;
+        if (desc)
+            mip = desc->Texture1D.MostDetailedMip, mips = desc->Texture1D.MipLevels;
         layers = 1;
         break;
     case D3D12_SRV_DIMENSION_TEXTURE1DARRAY:
@@ -128,7 +144,8 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
         break;
     case D3D12_SRV_DIMENSION_TEXTURE2D:
         key.type = VK_IMAGE_VIEW_TYPE_2D;
-        if (desc) mip = desc->Texture2D.MostDetailedMip, mips = desc->Texture2D.MipLevels;
+        if (desc)
+            mip = desc->Texture2D.MostDetailedMip, mips = desc->Texture2D.MipLevels;
         layers = 1;
         break;
     case D3D12_SRV_DIMENSION_TEXTURE2DARRAY:
@@ -143,16 +160,19 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
         break;
     case D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY:
         key.type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
-        if (desc) layer = desc->Texture2DMSArray.FirstArraySlice, layers = desc->Texture2DMSArray.ArraySize;
+        if (desc)
+            layer = desc->Texture2DMSArray.FirstArraySlice, layers = desc->Texture2DMSArray.ArraySize;
         break;
     case D3D12_SRV_DIMENSION_TEXTURE3D:
         key.type = VK_IMAGE_VIEW_TYPE_3D;
-        if (desc) mip = desc->Texture3D.MostDetailedMip, mips = desc->Texture3D.MipLevels;
+        if (desc)
+            mip = desc->Texture3D.MostDetailedMip, mips = desc->Texture3D.MipLevels;
         layers = 1;
         break;
     case D3D12_SRV_DIMENSION_TEXTURECUBE:
         key.type = VK_IMAGE_VIEW_TYPE_CUBE;
-        if (desc) mip = desc->TextureCube.MostDetailedMip, mips = desc->TextureCube.MipLevels;
+        if (desc)
+            mip = desc->TextureCube.MostDetailedMip, mips = desc->TextureCube.MipLevels;
         layers = 6;
         break;
     case D3D12_SRV_DIMENSION_TEXTURECUBEARRAY:
@@ -180,10 +200,12 @@ void Device::CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHAD
 }
 
 void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*,
-                                       const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+                                       const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     const char* call = "CreateUnorderedAccessView";
     DescriptorRecord* out = Destination(dest, call);
-    if (!out) return;
+    if (!out)
+        return;
     auto* r = static_cast<Resource*>(resource);
     if (!r && !desc) {
         ReportError(std::string(call) + ": a null resource needs a view description");
@@ -200,7 +222,8 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*
         return;
     }
     out->kind = DescriptorRecord::Kind::StorageImage;
-    if (!r) return;
+    if (!r)
+        return;
     if (!(r->ImageUsage() & VK_IMAGE_USAGE_STORAGE_BIT)) {
         ReportError(std::string(call) + ": the resource was created without ALLOW_UNORDERED_ACCESS");
         return;
@@ -215,15 +238,17 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*
         return;
     }
     uint32_t mip = 0, layer = 0, layers = 1;
-    const D3D12_UAV_DIMENSION dim = desc ? desc->ViewDimension
-                                  : r->Desc().Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE1D ? D3D12_UAV_DIMENSION_TEXTURE1D
-                                  : r->Desc().Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? D3D12_UAV_DIMENSION_TEXTURE3D
-                                  : r->ArrayLayers() > 1 ? D3D12_UAV_DIMENSION_TEXTURE2DARRAY
-                                                         : D3D12_UAV_DIMENSION_TEXTURE2D;
+    const D3D12_UAV_DIMENSION dim =
+        desc                                                        ? desc->ViewDimension
+        : r->Desc().Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE1D ? D3D12_UAV_DIMENSION_TEXTURE1D
+        : r->Desc().Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? D3D12_UAV_DIMENSION_TEXTURE3D
+        : r->ArrayLayers() > 1                                      ? D3D12_UAV_DIMENSION_TEXTURE2DARRAY
+                                                                    : D3D12_UAV_DIMENSION_TEXTURE2D;
     switch (dim) {
     case D3D12_UAV_DIMENSION_TEXTURE1D:
         key.type = VK_IMAGE_VIEW_TYPE_1D;
-        if (desc) mip = desc->Texture1D.MipSlice;
+        if (desc)
+            mip = desc->Texture1D.MipSlice;
         break;
     case D3D12_UAV_DIMENSION_TEXTURE1DARRAY:
         key.type = VK_IMAGE_VIEW_TYPE_1D_ARRAY;
@@ -234,7 +259,8 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*
         break;
     case D3D12_UAV_DIMENSION_TEXTURE2D:
         key.type = VK_IMAGE_VIEW_TYPE_2D;
-        if (desc) mip = desc->Texture2D.MipSlice;
+        if (desc)
+            mip = desc->Texture2D.MipSlice;
         break;
     case D3D12_UAV_DIMENSION_TEXTURE2DARRAY:
         key.type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
@@ -245,7 +271,8 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*
         break;
     case D3D12_UAV_DIMENSION_TEXTURE3D:
         key.type = VK_IMAGE_VIEW_TYPE_3D; // all depth slices of the mip
-        if (desc) mip = desc->Texture3D.MipSlice;
+        if (desc)
+            mip = desc->Texture3D.MipSlice;
         break;
     default:
         ReportError(std::string(call) + ": unsupported view dimension " + std::to_string(dim));
@@ -266,13 +293,16 @@ void Device::CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*
 }
 
 void Device::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER_TARGET_VIEW_DESC* desc,
-                                    D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+                                    D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     const char* call = "CreateRenderTargetView";
     DescriptorRecord* out = Destination(dest, call);
-    if (!out) return;
+    if (!out)
+        return;
     out->kind = DescriptorRecord::Kind::RenderTarget;
     auto* r = static_cast<Resource*>(resource);
-    if (!r) return;
+    if (!r)
+        return;
     if (!(r->ImageUsage() & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT)) {
         ReportError(std::string(call) + ": the resource was created without ALLOW_RENDER_TARGET");
         out->kind = DescriptorRecord::Kind::Empty;
@@ -286,13 +316,16 @@ void Device::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER
     uint32_t mip = 0, layer = 0, layers = 1;
     if (desc) {
         switch (desc->ViewDimension) {
-        case D3D12_RTV_DIMENSION_TEXTURE2D: mip = desc->Texture2D.MipSlice; break;
+        case D3D12_RTV_DIMENSION_TEXTURE2D:
+            mip = desc->Texture2D.MipSlice;
+            break;
         case D3D12_RTV_DIMENSION_TEXTURE2DARRAY:
             key.type = VK_IMAGE_VIEW_TYPE_2D_ARRAY;
             mip = desc->Texture2DArray.MipSlice, layer = desc->Texture2DArray.FirstArraySlice,
             layers = desc->Texture2DArray.ArraySize;
             break;
-        case D3D12_RTV_DIMENSION_TEXTURE2DMS: break;
+        case D3D12_RTV_DIMENSION_TEXTURE2DMS:
+            break;
         default:
             ReportError(std::string(call) + ": unsupported view dimension " + std::to_string(desc->ViewDimension));
             out->kind = DescriptorRecord::Kind::Empty;
@@ -318,10 +351,12 @@ void Device::CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER
 }
 
 void Device::CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_STENCIL_VIEW_DESC* desc,
-                                    D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+                                    D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     const char* call = "CreateDepthStencilView";
     DescriptorRecord* out = Destination(dest, call);
-    if (!out) return;
+    if (!out)
+        return;
     auto* r = static_cast<Resource*>(resource);
     if (!r || !(r->ImageUsage() & VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT)) {
         ReportError(std::string(call) + ": the resource was created without ALLOW_DEPTH_STENCIL");
@@ -359,12 +394,15 @@ void Device::CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_
     out->height = extent.height;
 }
 
-void Device::CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+void Device::CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     DescriptorRecord* out = Destination(dest, "CreateConstantBufferView");
-    if (!out) return;
+    if (!out)
+        return;
     out->kind = DescriptorRecord::Kind::UniformBuffer;
     BufferLocation at;
-    if (!desc || !desc->BufferLocation) return; // null descriptor
+    if (!desc || !desc->BufferLocation)
+        return; // null descriptor
     if (!addresses_.Find(desc->BufferLocation, at) || at.offset + desc->SizeInBytes > at.size) {
         ReportError("CreateConstantBufferView: the range is outside every buffer");
         return;
@@ -374,16 +412,19 @@ void Device::CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* des
     out->range = std::min<uint64_t>(desc->SizeInBytes, 65536);
 }
 
-void Device::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest) {
+void Device::CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE dest)
+{
     DescriptorRecord* out = Destination(dest, "CreateSampler");
-    if (!out || !desc) return;
+    if (!out || !desc)
+        return;
     out->kind = DescriptorRecord::Kind::Sampler;
     out->sampler = GetSampler(*desc, ((desc->Filter >> 7) & 3) == 1);
 }
 
 void Device::CopyDescriptors(UINT numDestRanges, const D3D12_CPU_DESCRIPTOR_HANDLE* destStarts, const UINT* destSizes,
                              UINT numSrcRanges, const D3D12_CPU_DESCRIPTOR_HANDLE* srcStarts, const UINT* srcSizes,
-                             D3D12_DESCRIPTOR_HEAP_TYPE) {
+                             D3D12_DESCRIPTOR_HEAP_TYPE)
+{
     UINT dRange = 0, dIndex = 0;
     for (UINT s = 0; s < numSrcRanges; ++s) {
         const UINT count = srcSizes ? srcSizes[s] : 1;
@@ -405,10 +446,13 @@ void Device::CopyDescriptors(UINT numDestRanges, const D3D12_CPU_DESCRIPTOR_HAND
 }
 
 void Device::CopyDescriptorsSimple(UINT count, D3D12_CPU_DESCRIPTOR_HANDLE destStart,
-                                   D3D12_CPU_DESCRIPTOR_HANDLE srcStart, D3D12_DESCRIPTOR_HEAP_TYPE) {
-    if (!count || !destStart.ptr) return;
+                                   D3D12_CPU_DESCRIPTOR_HANDLE srcStart, D3D12_DESCRIPTOR_HEAP_TYPE)
+{
+    if (!count || !destStart.ptr)
+        return;
     if (!srcStart.ptr) {
-        for (UINT i = 0; i < count; ++i) RecordAt(destStart.ptr)[i] = DescriptorRecord{};
+        for (UINT i = 0; i < count; ++i)
+            RecordAt(destStart.ptr)[i] = DescriptorRecord{};
         return;
     }
     std::memmove(RecordAt(destStart.ptr), RecordAt(srcStart.ptr), count * sizeof(DescriptorRecord));

@@ -9,15 +9,18 @@
 namespace standin {
 namespace {
 
-d3d12::CommandQueue* AsQueue(IUnknown* object) {
+d3d12::CommandQueue* AsQueue(IUnknown* object)
+{
     return object ? dynamic_cast<d3d12::CommandQueue*>(object) : nullptr;
 }
 
 } // namespace
 
-bool GetQueueAccess(IUnknown* commandQueue, QueueAccess& access) {
+bool GetQueueAccess(IUnknown* commandQueue, QueueAccess& access)
+{
     d3d12::CommandQueue* queue = AsQueue(commandQueue);
-    if (!queue) return false;
+    if (!queue)
+        return false;
     d3d12::Device* device = queue->Owner();
     access = {device->Vk(), device->Physical(), device->Queue(), device->QueueFamily()};
     return true;
@@ -25,12 +28,14 @@ bool GetQueueAccess(IUnknown* commandQueue, QueueAccess& access) {
 
 void SubmitAfterQueueWork(IUnknown* commandQueue, VkCommandBuffer commandBuffer,
                           std::span<const VkSemaphore> waitSemaphores, std::span<const VkSemaphore> signalSemaphores,
-                          VkFence fence) {
+                          VkFence fence)
+{
     if (d3d12::CommandQueue* queue = AsQueue(commandQueue))
         queue->SubmitExternal(commandBuffer, waitSemaphores, signalSemaphores, fence);
 }
 
-void WithQueueLock(IUnknown* commandQueue, void (*fn)(void* context), void* context) {
+void WithQueueLock(IUnknown* commandQueue, void (*fn)(void* context), void* context)
+{
     d3d12::CommandQueue* queue = AsQueue(commandQueue);
     if (!queue) {
         fn(context);
@@ -40,11 +45,15 @@ void WithQueueLock(IUnknown* commandQueue, void (*fn)(void* context), void* cont
     fn(context);
 }
 
-VkImage GetVkImage(ID3D12Resource* resource) {
+VkImage GetVkImage(ID3D12Resource* resource)
+{
     auto* r = resource ? dynamic_cast<d3d12::Resource*>(resource) : nullptr;
     return r ? r->Image() : VK_NULL_HANDLE;
 }
 
-VkFormat ToVkFormat(DXGI_FORMAT format) { return d3d12::GetFormatInfo(format).vkFormat; }
+VkFormat ToVkFormat(DXGI_FORMAT format)
+{
+    return d3d12::GetFormatInfo(format).vkFormat;
+}
 
 } // namespace standin

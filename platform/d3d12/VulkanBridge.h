@@ -48,8 +48,8 @@ bool GetQueueAccess(IUnknown* commandQueue, QueueAccess& access);
 // before any later work. waitSemaphores/signalSemaphores are binary semaphores
 // (swap-chain acquire/present); fence may be VK_NULL_HANDLE.
 void SubmitAfterQueueWork(IUnknown* commandQueue, VkCommandBuffer commandBuffer,
-                          std::span<const VkSemaphore> waitSemaphores,
-                          std::span<const VkSemaphore> signalSemaphores, VkFence fence);
+                          std::span<const VkSemaphore> waitSemaphores, std::span<const VkSemaphore> signalSemaphores,
+                          VkFence fence);
 
 // Runs fn while holding the lock that serialises use of the Vulkan queue
 // (vkQueuePresentKHR must not race with submissions).

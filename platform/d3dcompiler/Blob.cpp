@@ -4,8 +4,10 @@
 
 namespace standin {
 
-HRESULT STDMETHODCALLTYPE Blob::QueryInterface(REFIID riid, void** object) {
-    if (!object) return E_POINTER;
+HRESULT STDMETHODCALLTYPE Blob::QueryInterface(REFIID riid, void** object)
+{
+    if (!object)
+        return E_POINTER;
     if (riid == __uuidof(ID3D10Blob) || riid == __uuidof(IUnknown)) {
         *object = static_cast<ID3D10Blob*>(this);
         AddRef();
@@ -15,21 +17,30 @@ HRESULT STDMETHODCALLTYPE Blob::QueryInterface(REFIID riid, void** object) {
     return E_NOINTERFACE;
 }
 
-ULONG STDMETHODCALLTYPE Blob::AddRef() { return refCount_.fetch_add(1, std::memory_order_relaxed) + 1; }
+ULONG STDMETHODCALLTYPE Blob::AddRef()
+{
+    return refCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
-ULONG STDMETHODCALLTYPE Blob::Release() {
+ULONG STDMETHODCALLTYPE Blob::Release()
+{
     const ULONG remaining = refCount_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (remaining == 0) delete this;
+    if (remaining == 0)
+        delete this;
     return remaining;
 }
 
 // An empty blob still hands out a valid (non-null) pointer, as callers may
 // pass it on without checking the size first.
-LPVOID STDMETHODCALLTYPE Blob::GetBufferPointer() {
+LPVOID STDMETHODCALLTYPE Blob::GetBufferPointer()
+{
     static std::byte empty{};
     return bytes_.empty() ? &empty : bytes_.data();
 }
 
-SIZE_T STDMETHODCALLTYPE Blob::GetBufferSize() { return bytes_.size(); }
+SIZE_T STDMETHODCALLTYPE Blob::GetBufferSize()
+{
+    return bytes_.size();
+}
 
 } // namespace standin

@@ -12,7 +12,9 @@ namespace standin {
 
 class Blob final : public ID3D10Blob {
 public:
-    explicit Blob(std::vector<std::byte> bytes) : bytes_(std::move(bytes)) {}
+    explicit Blob(std::vector<std::byte> bytes)
+        : bytes_(std::move(bytes))
+    {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
     ULONG STDMETHODCALLTYPE AddRef() override;

@@ -18,9 +18,9 @@ struct AdapterInfo {
     VkPhysicalDeviceType type = VK_PHYSICAL_DEVICE_TYPE_OTHER;
 };
 
-class Adapter final : public DxgiObject<IDXGIAdapter4, IDXGIObject, IDXGIAdapter, IDXGIAdapter1, IDXGIAdapter2,
-                                        IDXGIAdapter3>,
-                      public IVulkanAdapter {
+class Adapter final
+    : public DxgiObject<IDXGIAdapter4, IDXGIObject, IDXGIAdapter, IDXGIAdapter1, IDXGIAdapter2, IDXGIAdapter3>,
+      public IVulkanAdapter {
 public:
     Adapter(Factory* factory, const AdapterInfo& info);
 

@@ -15,13 +15,17 @@ namespace {
 class Debug final : public IDXGIDebug1 {
 public:
     ULONG STDMETHODCALLTYPE AddRef() override { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG STDMETHODCALLTYPE Release() override {
+    ULONG STDMETHODCALLTYPE Release() override
+    {
         const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
         if (IidIsOneOf<IUnknown, IDXGIDebug, IDXGIDebug1>(riid)) {
             AddRef();
             *object = static_cast<IDXGIDebug1*>(this);
@@ -33,14 +37,17 @@ public:
 
     // Lists the Direct3D 12 runtime's objects and DXGI's own, in one block on
     // stderr (the debugger output of this platform).
-    HRESULT STDMETHODCALLTYPE ReportLiveObjects(GUID apiid, DXGI_DEBUG_RLO_FLAGS flags) override {
+    HRESULT STDMETHODCALLTYPE ReportLiveObjects(GUID apiid, DXGI_DEBUG_RLO_FLAGS flags) override
+    {
         const bool all = apiid == DXGI_DEBUG_ALL;
         if (!all && apiid != DXGI_DEBUG_DX && apiid != DXGI_DEBUG_DXGI && apiid != DXGI_DEBUG_APP)
             return E_INVALIDARG;
         std::ostringstream details;
         size_t count = 0;
-        if (all || apiid == DXGI_DEBUG_DX) count += standin::ReportLiveObjects(details);
-        if (all || apiid == DXGI_DEBUG_DXGI) count += ReportLiveDxgiObjects(details);
+        if (all || apiid == DXGI_DEBUG_DX)
+            count += standin::ReportLiveObjects(details);
+        if (all || apiid == DXGI_DEBUG_DXGI)
+            count += ReportLiveDxgiObjects(details);
         std::ostringstream report;
         report << "Live objects report: " << count << " live object" << (count == 1 ? "" : "s") << '\n';
         if (flags & (DXGI_DEBUG_RLO_DETAIL | DXGI_DEBUG_RLO_IGNORE_INTERNAL) || !(flags & DXGI_DEBUG_RLO_SUMMARY))
@@ -61,10 +68,13 @@ private:
 } // namespace
 } // namespace standin::dxgi
 
-HRESULT WINAPI DXGIGetDebugInterface1(UINT flags, REFIID riid, void** debug) {
-    if (!debug) return E_POINTER;
+HRESULT WINAPI DXGIGetDebugInterface1(UINT flags, REFIID riid, void** debug)
+{
+    if (!debug)
+        return E_POINTER;
     *debug = nullptr;
-    if (flags != 0) return E_INVALIDARG;
+    if (flags != 0)
+        return E_INVALIDARG;
     auto* object = new standin::dxgi::Debug();
     const HRESULT hr = object->QueryInterface(riid, debug);
     object->Release();

@@ -11,7 +11,8 @@
 namespace standin::dxgi {
 
 template <class... Interfaces>
-bool IidIsOneOf(REFIID riid) {
+bool IidIsOneOf(REFIID riid)
+{
     return ((riid == __uuidof(Interfaces)) || ...);
 }
 
@@ -29,9 +30,11 @@ public:
 
 protected:
     ULONG AddRefImpl() { return refs_.fetch_add(1, std::memory_order_relaxed) + 1; }
-    ULONG ReleaseImpl() {
+    ULONG ReleaseImpl()
+    {
         const ULONG left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
@@ -49,12 +52,16 @@ size_t ReportLiveDxgiObjects(std::ostream& out);
 template <class Interface, class... Bases>
 class ComObject : public Interface, public LiveObject {
 public:
-    explicit ComObject(const char* kind) : LiveObject(kind) {}
+    explicit ComObject(const char* kind)
+        : LiveObject(kind)
+    {}
 
     ULONG STDMETHODCALLTYPE AddRef() override { return AddRefImpl(); }
     ULONG STDMETHODCALLTYPE Release() override { return ReleaseImpl(); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-        if (!object) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override
+    {
+        if (!object)
+            return E_POINTER;
         if (IidIsOneOf<IUnknown, Interface, Bases...>(riid)) {
             AddRefImpl();
             *object = static_cast<Interface*>(this);

@@ -51,8 +51,8 @@ public:
     // IDXGIFactory5
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE feature, void* data, UINT dataSize) override;
     // IDXGIFactory6
-    HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT adapter, DXGI_GPU_PREFERENCE gpuPreference,
-                                                         REFIID riid, void** adapterObject) override;
+    HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT adapter, DXGI_GPU_PREFERENCE gpuPreference, REFIID riid,
+                                                         void** adapterObject) override;
 
     // Physical devices in the order the system lists them (EnumAdapters order).
     const std::vector<AdapterInfo>& Adapters() const { return adapters_; }

@@ -10,26 +10,34 @@ namespace standin::dxgi {
 namespace {
 
 // Formats a display can scan out; other formats list no modes.
-bool IsDisplayFormat(DXGI_FORMAT format) {
+bool IsDisplayFormat(DXGI_FORMAT format)
+{
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
     case DXGI_FORMAT_R10G10B10A2_UNORM:
-    case DXGI_FORMAT_R16G16B16A16_FLOAT: return true;
-    default: return false;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return true;
+    default:
+        return false;
     }
 }
 
 } // namespace
 
-int Output::Count() {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+int Output::Count()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return 0;
     return std::max(0, SDL_GetNumVideoDisplays());
 }
 
-Output::Output(IDXGIAdapter* adapter, int displayIndex) : DxgiObject("IDXGIOutput"), adapter_(adapter) {
+Output::Output(IDXGIAdapter* adapter, int displayIndex)
+    : DxgiObject("IDXGIOutput")
+    , adapter_(adapter)
+{
     adapter_->AddRef();
 
     const std::string name = "\\\\.\\DISPLAY" + std::to_string(displayIndex + 1);
@@ -52,23 +60,30 @@ Output::Output(IDXGIAdapter* adapter, int displayIndex) : DxgiObject("IDXGIOutpu
         modes_.push_back({static_cast<UINT>(bounds.w), static_cast<UINT>(bounds.h), 60});
 }
 
-Output::~Output() { adapter_->Release(); }
+Output::~Output()
+{
+    adapter_->Release();
+}
 
-HRESULT STDMETHODCALLTYPE Output::GetParent(REFIID riid, void** parent) {
+HRESULT STDMETHODCALLTYPE Output::GetParent(REFIID riid, void** parent)
+{
     return adapter_->QueryInterface(riid, parent);
 }
 
-HRESULT STDMETHODCALLTYPE Output::GetDesc(DXGI_OUTPUT_DESC* desc) {
-    if (!desc) return E_INVALIDARG;
+HRESULT STDMETHODCALLTYPE Output::GetDesc(DXGI_OUTPUT_DESC* desc)
+{
+    if (!desc)
+        return E_INVALIDARG;
     *desc = desc_;
     return S_OK;
 }
 
 // Count query with a null list; otherwise fills up to *numModes entries and
 // answers DXGI_ERROR_MORE_DATA when the list was too short.
-HRESULT STDMETHODCALLTYPE Output::GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* numModes,
-                                                     DXGI_MODE_DESC* desc) {
-    if (!numModes) return E_INVALIDARG;
+HRESULT STDMETHODCALLTYPE Output::GetDisplayModeList(DXGI_FORMAT format, UINT, UINT* numModes, DXGI_MODE_DESC* desc)
+{
+    if (!numModes)
+        return E_INVALIDARG;
     const UINT available = IsDisplayFormat(format) ? static_cast<UINT>(modes_.size()) : 0;
     if (!desc) {
         *numModes = available;
@@ -89,8 +104,10 @@ HRESULT STDMETHODCALLTYPE Output::GetDisplayModeList(DXGI_FORMAT format, UINT, U
 }
 
 HRESULT STDMETHODCALLTYPE Output::FindClosestMatchingMode(const DXGI_MODE_DESC* modeToMatch,
-                                                          DXGI_MODE_DESC* closestMatch, IUnknown*) {
-    if (!modeToMatch || !closestMatch || modes_.empty()) return DXGI_ERROR_INVALID_CALL;
+                                                          DXGI_MODE_DESC* closestMatch, IUnknown*)
+{
+    if (!modeToMatch || !closestMatch || modes_.empty())
+        return DXGI_ERROR_INVALID_CALL;
     auto distance = [&](const Mode& m) {
         const long dw = static_cast<long>(m.width) - static_cast<long>(modeToMatch->Width);
         const long dh = static_cast<long>(m.height) - static_cast<long>(modeToMatch->Height);
@@ -102,11 +119,13 @@ HRESULT STDMETHODCALLTYPE Output::FindClosestMatchingMode(const DXGI_MODE_DESC* 
     closestMatch->Width = best.width;
     closestMatch->Height = best.height;
     closestMatch->RefreshRate = {best.refreshHz, best.refreshHz ? 1u : 0u};
-    if (closestMatch->Format == DXGI_FORMAT_UNKNOWN) closestMatch->Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    if (closestMatch->Format == DXGI_FORMAT_UNKNOWN)
+        closestMatch->Format = DXGI_FORMAT_R8G8B8A8_UNORM;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE Output::WaitForVBlank() {
+HRESULT STDMETHODCALLTYPE Output::WaitForVBlank()
+{
     const UINT hz = modes_.empty() || modes_[0].refreshHz == 0 ? 60 : modes_[0].refreshHz;
     SDL_Delay(1000 / hz);
     return S_OK;

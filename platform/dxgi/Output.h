@@ -25,7 +25,8 @@ public:
     HRESULT STDMETHODCALLTYPE WaitForVBlank() override;
     HRESULT STDMETHODCALLTYPE TakeOwnership(IUnknown*, BOOL) override { return DXGI_ERROR_UNSUPPORTED; }
     void STDMETHODCALLTYPE ReleaseOwnership() override {}
-    HRESULT STDMETHODCALLTYPE GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES*) override {
+    HRESULT STDMETHODCALLTYPE GetGammaControlCapabilities(DXGI_GAMMA_CONTROL_CAPABILITIES*) override
+    {
         return DXGI_ERROR_UNSUPPORTED;
     }
     HRESULT STDMETHODCALLTYPE SetGammaControl(const DXGI_GAMMA_CONTROL*) override { return DXGI_ERROR_UNSUPPORTED; }

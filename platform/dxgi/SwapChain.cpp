@@ -21,27 +21,33 @@ namespace {
 
 constexpr UINT kMaxLatency = 16;
 
-bool IsFlipModel(DXGI_SWAP_EFFECT effect) {
+bool IsFlipModel(DXGI_SWAP_EFFECT effect)
+{
     return effect == DXGI_SWAP_EFFECT_FLIP_DISCARD || effect == DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
 }
 
 // Formats a flip-model swap chain accepts for its buffers.
-bool IsBackBufferFormat(DXGI_FORMAT format) {
+bool IsBackBufferFormat(DXGI_FORMAT format)
+{
     switch (format) {
     case DXGI_FORMAT_R8G8B8A8_UNORM:
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_R10G10B10A2_UNORM:
-    case DXGI_FORMAT_R16G16B16A16_FLOAT: return true;
-    default: return false;
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return true;
+    default:
+        return false;
     }
 }
 
-HRESULT Reject(const char* call, const std::string& why) {
+HRESULT Reject(const char* call, const std::string& why)
+{
     std::fprintf(stderr, "DXGI: %s: %s\n", call, why.c_str());
     return DXGI_ERROR_INVALID_CALL;
 }
 
-HRESULT ValidateDesc(const char* call, const DXGI_SWAP_CHAIN_DESC1& desc) {
+HRESULT ValidateDesc(const char* call, const DXGI_SWAP_CHAIN_DESC1& desc)
+{
     if (!IsFlipModel(desc.SwapEffect))
         return Reject(call, "SwapEffect " + std::to_string(desc.SwapEffect) +
                                 " is not a flip model (FLIP_DISCARD or FLIP_SEQUENTIAL)");
@@ -51,7 +57,8 @@ HRESULT ValidateDesc(const char* call, const DXGI_SWAP_CHAIN_DESC1& desc) {
         return Reject(call, "flip-model buffers cannot be multisampled (SampleDesc must be {1, 0})");
     if (!IsBackBufferFormat(desc.Format) || ToVkFormat(desc.Format) == VK_FORMAT_UNDEFINED)
         return Reject(call, "Format " + std::to_string(desc.Format) + " is not a back-buffer format");
-    if (desc.Stereo) return Reject(call, "stereo swap chains are not supported");
+    if (desc.Stereo)
+        return Reject(call, "stereo swap chains are not supported");
     if (desc.Flags & DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING)
         return Reject(call, "DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING: tearing is not supported "
                             "(CheckFeatureSupport answers FALSE)");
@@ -64,7 +71,8 @@ HRESULT ValidateDesc(const char* call, const DXGI_SWAP_CHAIN_DESC1& desc) {
 // Creation and destruction
 
 HRESULT SwapChain::Create(Factory* factory, IUnknown* queue, HWND hwnd, const DXGI_SWAP_CHAIN_DESC1& desc,
-                          IDXGISwapChain1** swapChain) {
+                          IDXGISwapChain1** swapChain)
+{
     constexpr const char* call = "CreateSwapChainForHwnd";
     QueueAccess access;
     if (!GetQueueAccess(queue, access))
@@ -75,7 +83,8 @@ HRESULT SwapChain::Create(Factory* factory, IUnknown* queue, HWND hwnd, const DX
     ID3D12Device* device = nullptr;
     const HRESULT deviceResult = commandQueue->GetDevice(IID_PPV_ARGS(&device));
     commandQueue->Release();
-    if (FAILED(deviceResult)) return Reject(call, "the command queue has no device");
+    if (FAILED(deviceResult))
+        return Reject(call, "the command queue has no device");
 
     DXGI_SWAP_CHAIN_DESC1 resolved = desc;
     if (hwnd != 0 && (resolved.Width == 0 || resolved.Height == 0)) {
@@ -84,8 +93,10 @@ HRESULT SwapChain::Create(Factory* factory, IUnknown* queue, HWND hwnd, const DX
             device->Release();
             return Reject(call, "window handle " + std::to_string(hwnd) + " is not a window");
         }
-        if (resolved.Width == 0) resolved.Width = static_cast<UINT>(std::max(1, client.right - client.left));
-        if (resolved.Height == 0) resolved.Height = static_cast<UINT>(std::max(1, client.bottom - client.top));
+        if (resolved.Width == 0)
+            resolved.Width = static_cast<UINT>(std::max(1, client.right - client.left));
+        if (resolved.Height == 0)
+            resolved.Height = static_cast<UINT>(std::max(1, client.bottom - client.top));
     }
     if (resolved.Width == 0 || resolved.Height == 0) {
         device->Release();
@@ -109,12 +120,19 @@ HRESULT SwapChain::Create(Factory* factory, IUnknown* queue, HWND hwnd, const DX
 
 SwapChain::SwapChain(Factory* factory, IUnknown* queue, const QueueAccess& access, HWND hwnd,
                      const DXGI_SWAP_CHAIN_DESC1& desc)
-    : DxgiObject("IDXGISwapChain"), factory_(factory), queue_(queue), access_(access), hwnd_(hwnd), desc_(desc) {
+    : DxgiObject("IDXGISwapChain")
+    , factory_(factory)
+    , queue_(queue)
+    , access_(access)
+    , hwnd_(hwnd)
+    , desc_(desc)
+{
     factory_->AddRef();
     queue_->AddRef();
 }
 
-HRESULT SwapChain::Initialise(ID3D12Device* device) {
+HRESULT SwapChain::Initialise(ID3D12Device* device)
+{
     device_ = device;
     device_->AddRef();
 
@@ -125,14 +143,16 @@ HRESULT SwapChain::Initialise(ID3D12Device* device) {
         windowRetained_ = true;
     }
 
-    if (HRESULT hr = CreateBackBuffers(); FAILED(hr)) return hr;
+    if (HRESULT hr = CreateBackBuffers(); FAILED(hr))
+        return hr;
 
     VkCommandPoolCreateInfo poolInfo{};
 
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     poolInfo.queueFamilyIndex = access_.queueFamily;
-    if (vkCreateCommandPool(access_.device, &poolInfo, nullptr, &commandPool_) != VK_SUCCESS) return E_OUTOFMEMORY;
+    if (vkCreateCommandPool(access_.device, &poolInfo, nullptr, &commandPool_) != VK_SUCCESS)
+        return E_OUTOFMEMORY;
     frames_.resize(desc_.BufferCount);
     for (Frame& frame : frames_) {
         VkCommandBufferAllocateInfo allocInfo{};
@@ -148,17 +168,20 @@ HRESULT SwapChain::Initialise(ID3D12Device* device) {
             return E_OUTOFMEMORY;
     }
 
-    if (window_) CreateSurface();
+    if (window_)
+        CreateSurface();
 
     if (desc_.Flags & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT) {
         latencySemaphore_ = CreateSemaphoreW(nullptr, static_cast<LONG>(maxLatency_), INT32_MAX, nullptr);
-        if (!latencySemaphore_) return E_OUTOFMEMORY;
+        if (!latencySemaphore_)
+            return E_OUTOFMEMORY;
     }
     completionThread_ = std::thread([this] { CompletionLoop(); });
     return S_OK;
 }
 
-SwapChain::~SwapChain() {
+SwapChain::~SwapChain()
+{
     if (completionThread_.joinable()) {
         WaitForPresentsUpTo(presentsIssued_);
         {
@@ -171,22 +194,30 @@ SwapChain::~SwapChain() {
     // Nothing of ours may still be in use by the queue when it goes.
     WaitQueueIdle();
     DestroyVulkanSwapchain();
-    if (surface_) vkDestroySurfaceKHR(AcquireVulkanInstance(), surface_, nullptr);
+    if (surface_)
+        vkDestroySurfaceKHR(AcquireVulkanInstance(), surface_, nullptr);
     for (Frame& frame : frames_) {
-        if (frame.done) vkDestroyFence(access_.device, frame.done, nullptr);
-        if (frame.imageAcquired) vkDestroyFence(access_.device, frame.imageAcquired, nullptr);
+        if (frame.done)
+            vkDestroyFence(access_.device, frame.done, nullptr);
+        if (frame.imageAcquired)
+            vkDestroyFence(access_.device, frame.imageAcquired, nullptr);
     }
-    if (commandPool_) vkDestroyCommandPool(access_.device, commandPool_, nullptr);
+    if (commandPool_)
+        vkDestroyCommandPool(access_.device, commandPool_, nullptr);
     ReleaseBackBuffers();
-    if (latencySemaphore_) CloseHandle(latencySemaphore_);
-    if (device_) device_->Release();
+    if (latencySemaphore_)
+        CloseHandle(latencySemaphore_);
+    if (device_)
+        device_->Release();
     queue_->Release();
     factory_->Release();
     // The window (and with it the surface's X window) may go only now.
-    if (windowRetained_) Win32_ReleaseWindow(hwnd_);
+    if (windowRetained_)
+        Win32_ReleaseWindow(hwnd_);
 }
 
-HRESULT SwapChain::CreateBackBuffers() {
+HRESULT SwapChain::CreateBackBuffers()
+{
     D3D12_HEAP_PROPERTIES heap{};
     heap.Type = D3D12_HEAP_TYPE_DEFAULT;
     heap.CreationNodeMask = 1;
@@ -201,13 +232,13 @@ HRESULT SwapChain::CreateBackBuffers() {
     desc.SampleDesc = {1, 0};
     desc.Layout = D3D12_TEXTURE_LAYOUT_UNKNOWN;
     desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
-    if (desc_.BufferUsage & DXGI_USAGE_UNORDERED_ACCESS) desc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
+    if (desc_.BufferUsage & DXGI_USAGE_UNORDERED_ACCESS)
+        desc.Flags |= D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS;
 
     for (UINT i = 0; i < desc_.BufferCount; ++i) {
         ID3D12Resource* buffer = nullptr;
-        const HRESULT hr = device_->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
-                                                            D3D12_RESOURCE_STATE_PRESENT, nullptr,
-                                                            IID_PPV_ARGS(&buffer));
+        const HRESULT hr = device_->CreateCommittedResource(
+            &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_PRESENT, nullptr, IID_PPV_ARGS(&buffer));
         if (FAILED(hr)) {
             std::fprintf(stderr, "DXGI: could not create back buffer %u (%ux%u): 0x%08X\n", i, desc_.Width,
                          desc_.Height, static_cast<unsigned>(hr));
@@ -220,14 +251,17 @@ HRESULT SwapChain::CreateBackBuffers() {
     return S_OK;
 }
 
-void SwapChain::ReleaseBackBuffers() {
-    for (ID3D12Resource* buffer : backBuffers_) buffer->Release();
+void SwapChain::ReleaseBackBuffers()
+{
+    for (ID3D12Resource* buffer : backBuffers_)
+        buffer->Release();
     backBuffers_.clear();
 }
 
 // The SDL window's Vulkan surface. Windows made without SDL_WINDOW_VULKAN get
 // theirs directly from their X11 window. Failure leaves the swap chain offscreen.
-void SwapChain::CreateSurface() {
+void SwapChain::CreateSurface()
+{
     VkInstance instance = AcquireVulkanInstance();
     if (!SDL_Vulkan_CreateSurface(window_, instance, &surface_)) {
         surface_ = CreateXlibSurface(instance, window_);
@@ -248,25 +282,31 @@ void SwapChain::CreateSurface() {
 
 // (Re)creates the Vulkan swapchain at the window's current size. Returns false
 // when there is nothing to present to now (minimised window, lost surface).
-bool SwapChain::RecreateVulkanSwapchain() {
-    if (!surface_) return false;
+bool SwapChain::RecreateVulkanSwapchain()
+{
+    if (!surface_)
+        return false;
     VkSurfaceCapabilitiesKHR caps{};
-    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(access_.physicalDevice, surface_, &caps) != VK_SUCCESS) return false;
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(access_.physicalDevice, surface_, &caps) != VK_SUCCESS)
+        return false;
 
     VkExtent2D extent = caps.currentExtent;
     if (extent.width == UINT32_MAX) {
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
-        extent = {std::clamp(static_cast<uint32_t>(std::max(w, 0)), caps.minImageExtent.width, caps.maxImageExtent.width),
-                  std::clamp(static_cast<uint32_t>(std::max(h, 0)), caps.minImageExtent.height, caps.maxImageExtent.height)};
+        extent = {
+            std::clamp(static_cast<uint32_t>(std::max(w, 0)), caps.minImageExtent.width, caps.maxImageExtent.width),
+            std::clamp(static_cast<uint32_t>(std::max(h, 0)), caps.minImageExtent.height, caps.maxImageExtent.height)};
     }
-    if (extent.width == 0 || extent.height == 0) return false;
+    if (extent.width == 0 || extent.height == 0)
+        return false;
 
     uint32_t formatCount = 0;
     vkGetPhysicalDeviceSurfaceFormatsKHR(access_.physicalDevice, surface_, &formatCount, nullptr);
     std::vector<VkSurfaceFormatKHR> formats(formatCount);
     vkGetPhysicalDeviceSurfaceFormatsKHR(access_.physicalDevice, surface_, &formatCount, formats.data());
-    if (formats.empty()) return false;
+    if (formats.empty())
+        return false;
     // The back buffer's bytes go to the display as they are: prefer its own
     // format, then plain 8-bit UNORM ones (no sRGB re-encoding on the way).
     VkSurfaceFormatKHR chosen = formats[0];
@@ -285,7 +325,8 @@ bool SwapChain::RecreateVulkanSwapchain() {
     }
 
     uint32_t imageCount = std::max(caps.minImageCount + 1, 3u);
-    if (caps.maxImageCount != 0) imageCount = std::min(imageCount, caps.maxImageCount);
+    if (caps.maxImageCount != 0)
+        imageCount = std::min(imageCount, caps.maxImageCount);
     VkCompositeAlphaFlagBitsKHR alpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
     if (!(caps.supportedCompositeAlpha & alpha))
         alpha = static_cast<VkCompositeAlphaFlagBitsKHR>(caps.supportedCompositeAlpha & -caps.supportedCompositeAlpha);
@@ -329,20 +370,25 @@ bool SwapChain::RecreateVulkanSwapchain() {
     return true;
 }
 
-void SwapChain::DestroyVulkanSwapchain() {
+void SwapChain::DestroyVulkanSwapchain()
+{
     swapchainImages_.clear();
-    if (swapchain_) vkDestroySwapchainKHR(access_.device, swapchain_, nullptr);
+    if (swapchain_)
+        vkDestroySwapchainKHR(access_.device, swapchain_, nullptr);
     swapchain_ = VK_NULL_HANDLE;
 }
 
-void SwapChain::WaitQueueIdle() {
-    WithQueueLock(queue_, [](void* context) { vkQueueWaitIdle(static_cast<QueueAccess*>(context)->queue); }, &access_);
+void SwapChain::WaitQueueIdle()
+{
+    WithQueueLock(
+        queue_, [](void* context) { vkQueueWaitIdle(static_cast<QueueAccess*>(context)->queue); }, &access_);
 }
 
 // ---------------------------------------------------------------------------
 // Present
 
-void SwapChain::RecordBlit(VkCommandBuffer commands, VkImage target) {
+void SwapChain::RecordBlit(VkCommandBuffer commands, VkImage target)
+{
     VkImage source = GetVkImage(backBuffers_[currentBuffer_]);
 
     // Everything the program did to the back buffer before, then the
@@ -360,15 +406,16 @@ void SwapChain::RecordBlit(VkCommandBuffer commands, VkImage target) {
     toCopy.srcQueueFamilyIndex = toCopy.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     toCopy.image = target;
     toCopy.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1,
-                         &rendered, 0, nullptr, 1, &toCopy);
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &rendered,
+                         0, nullptr, 1, &toCopy);
 
     // DXGI_SCALING_STRETCH: the buffer fills the window whatever its size.
     VkImageBlit region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.srcOffsets[1] = {static_cast<int32_t>(desc_.Width), static_cast<int32_t>(desc_.Height), 1};
     region.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.dstOffsets[1] = {static_cast<int32_t>(swapchainExtent_.width), static_cast<int32_t>(swapchainExtent_.height), 1};
+    region.dstOffsets[1] = {static_cast<int32_t>(swapchainExtent_.width), static_cast<int32_t>(swapchainExtent_.height),
+                            1};
     const bool sameSize = swapchainExtent_.width == desc_.Width && swapchainExtent_.height == desc_.Height;
     vkCmdBlitImage(commands, source, VK_IMAGE_LAYOUT_GENERAL, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region,
                    sameSize ? VK_FILTER_NEAREST : VK_FILTER_LINEAR);
@@ -385,16 +432,20 @@ void SwapChain::RecordBlit(VkCommandBuffer commands, VkImage target) {
                          nullptr, 1, &toPresent);
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
-    if (syncInterval > 4) return Reject("Present", "SyncInterval " + std::to_string(syncInterval) + " is above 4");
+HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags)
+{
+    if (syncInterval > 4)
+        return Reject("Present", "SyncInterval " + std::to_string(syncInterval) + " is above 4");
     if (flags & DXGI_PRESENT_ALLOW_TEARING)
         return Reject("Present", "DXGI_PRESENT_ALLOW_TEARING needs a swap chain created with ALLOW_TEARING");
-    if (flags & DXGI_PRESENT_TEST) return S_OK;
+    if (flags & DXGI_PRESENT_TEST)
+        return S_OK;
 
     std::lock_guard lock(presentMutex_);
     const uint64_t number = presentsIssued_ + 1;
     // The frame slot was last used frames_.size() presents ago.
-    if (number > frames_.size()) WaitForPresentsUpTo(number - frames_.size());
+    if (number > frames_.size())
+        WaitForPresentsUpTo(number - frames_.size());
     Frame& frame = frames_[number % frames_.size()];
     vkResetFences(access_.device, 1, &frame.done);
     vkResetCommandBuffer(frame.commands, 0);
@@ -402,7 +453,8 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
     uint32_t imageIndex = 0;
     bool toWindow = false;
     if (surface_) {
-        if (!swapchain_ || swapchainStale_) RecreateVulkanSwapchain();
+        if (!swapchain_ || swapchainStale_)
+            RecreateVulkanSwapchain();
         // Acquire, copy and present are ordered with fences waited on here
         // rather than with binary semaphores: the software rasteriser's window
         // system path reads the image on the CPU during present anyway, and
@@ -418,9 +470,11 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
         };
         if (swapchain_) {
             VkResult acquired = acquire();
-            if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain()) acquired = acquire();
+            if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain())
+                acquired = acquire();
             toWindow = acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR;
-            if (acquired == VK_SUBOPTIMAL_KHR) swapchainStale_ = true;
+            if (acquired == VK_SUBOPTIMAL_KHR)
+                swapchainStale_ = true;
         }
     }
 
@@ -429,7 +483,8 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.commands, &begin);
-    if (toWindow) RecordBlit(frame.commands, swapchainImages_[imageIndex]);
+    if (toWindow)
+        RecordBlit(frame.commands, swapchainImages_[imageIndex]);
     vkEndCommandBuffer(frame.commands);
 
     if (toWindow) {
@@ -477,24 +532,28 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::Present1(UINT syncInterval, UINT presentFlags, const DXGI_PRESENT_PARAMETERS*) {
+HRESULT STDMETHODCALLTYPE SwapChain::Present1(UINT syncInterval, UINT presentFlags, const DXGI_PRESENT_PARAMETERS*)
+{
     return Present(syncInterval, presentFlags);
 }
 
-void SwapChain::WaitForPresentsUpTo(uint64_t number) {
+void SwapChain::WaitForPresentsUpTo(uint64_t number)
+{
     std::unique_lock lock(completionMutex_);
     completionChanged_.wait(lock, [&] { return presentsCompleted_ >= number; });
 }
 
 // Waits for each present's fence in order (a blocking wait, no polling), then
 // counts it as completed and releases one unit of the frame-latency semaphore.
-void SwapChain::CompletionLoop() {
+void SwapChain::CompletionLoop()
+{
     for (;;) {
         std::pair<uint64_t, VkFence> next;
         {
             std::unique_lock lock(completionMutex_);
             completionChanged_.wait(lock, [&] { return stopping_ || !inFlight_.empty(); });
-            if (inFlight_.empty()) return;
+            if (inFlight_.empty())
+                return;
             next = inFlight_.front();
         }
         VkResult result;
@@ -516,15 +575,18 @@ void SwapChain::CompletionLoop() {
             }
         }
         completionChanged_.notify_all();
-        if (release) ReleaseSemaphore(latencySemaphore_, 1, nullptr);
+        if (release)
+            ReleaseSemaphore(latencySemaphore_, 1, nullptr);
     }
 }
 
 // ---------------------------------------------------------------------------
 // Buffers and description
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetBuffer(UINT buffer, REFIID riid, void** surface) {
-    if (!surface) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetBuffer(UINT buffer, REFIID riid, void** surface)
+{
+    if (!surface)
+        return DXGI_ERROR_INVALID_CALL;
     *surface = nullptr;
     std::lock_guard lock(presentMutex_);
     if (buffer >= backBuffers_.size())
@@ -532,34 +594,44 @@ HRESULT STDMETHODCALLTYPE SwapChain::GetBuffer(UINT buffer, REFIID riid, void** 
     return backBuffers_[buffer]->QueryInterface(riid, surface);
 }
 
-UINT STDMETHODCALLTYPE SwapChain::GetCurrentBackBufferIndex() {
+UINT STDMETHODCALLTYPE SwapChain::GetCurrentBackBufferIndex()
+{
     std::lock_guard lock(presentMutex_);
     return currentBuffer_;
 }
 
 // Only allowed while nobody else holds a back buffer, as in DXGI.
 HRESULT STDMETHODCALLTYPE SwapChain::ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT newFormat,
-                                                   UINT swapChainFlags) {
+                                                   UINT swapChainFlags)
+{
     std::lock_guard lock(presentMutex_);
     for (ID3D12Resource* buffer : backBuffers_) {
         buffer->AddRef();
-        if (buffer->Release() > 1) return Reject("ResizeBuffers", "a back buffer is still referenced");
+        if (buffer->Release() > 1)
+            return Reject("ResizeBuffers", "a back buffer is still referenced");
     }
     DXGI_SWAP_CHAIN_DESC1 desc = desc_;
-    if (bufferCount != 0) desc.BufferCount = bufferCount;
-    if (newFormat != DXGI_FORMAT_UNKNOWN) desc.Format = newFormat;
+    if (bufferCount != 0)
+        desc.BufferCount = bufferCount;
+    if (newFormat != DXGI_FORMAT_UNKNOWN)
+        desc.Format = newFormat;
     desc.Flags = swapChainFlags | (desc_.Flags & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
     desc.Width = width;
     desc.Height = height;
     if ((width == 0 || height == 0) && hwnd_ != 0) {
         RECT client{};
         GetClientRect(hwnd_, &client);
-        if (width == 0) desc.Width = static_cast<UINT>(std::max(1, client.right - client.left));
-        if (height == 0) desc.Height = static_cast<UINT>(std::max(1, client.bottom - client.top));
+        if (width == 0)
+            desc.Width = static_cast<UINT>(std::max(1, client.right - client.left));
+        if (height == 0)
+            desc.Height = static_cast<UINT>(std::max(1, client.bottom - client.top));
     }
-    if (desc.Width == 0 || desc.Height == 0) return Reject("ResizeBuffers", "an offscreen swap chain needs a size");
-    if (HRESULT hr = ValidateDesc("ResizeBuffers", desc); FAILED(hr)) return hr;
-    if (desc.BufferCount != desc_.BufferCount) return Reject("ResizeBuffers", "the buffer count cannot change");
+    if (desc.Width == 0 || desc.Height == 0)
+        return Reject("ResizeBuffers", "an offscreen swap chain needs a size");
+    if (HRESULT hr = ValidateDesc("ResizeBuffers", desc); FAILED(hr))
+        return hr;
+    if (desc.BufferCount != desc_.BufferCount)
+        return Reject("ResizeBuffers", "the buffer count cannot change");
 
     WaitForPresentsUpTo(presentsIssued_);
     WaitQueueIdle();
@@ -571,19 +643,24 @@ HRESULT STDMETHODCALLTYPE SwapChain::ResizeBuffers(UINT bufferCount, UINT width,
 }
 
 HRESULT STDMETHODCALLTYPE SwapChain::ResizeBuffers1(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
-                                                    UINT swapChainFlags, const UINT*, IUnknown* const*) {
+                                                    UINT swapChainFlags, const UINT*, IUnknown* const*)
+{
     return ResizeBuffers(bufferCount, width, height, format, swapChainFlags);
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::ResizeTarget(const DXGI_MODE_DESC* mode) {
-    if (!mode) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::ResizeTarget(const DXGI_MODE_DESC* mode)
+{
+    if (!mode)
+        return DXGI_ERROR_INVALID_CALL;
     if (window_ && mode->Width > 0 && mode->Height > 0)
         SDL_SetWindowSize(window_, static_cast<int>(mode->Width), static_cast<int>(mode->Height));
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* desc) {
-    if (!desc) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* desc)
+{
+    if (!desc)
+        return DXGI_ERROR_INVALID_CALL;
     std::lock_guard lock(presentMutex_);
     *desc = {};
     desc->BufferDesc.Width = desc_.Width;
@@ -599,95 +676,126 @@ HRESULT STDMETHODCALLTYPE SwapChain::GetDesc(DXGI_SWAP_CHAIN_DESC* desc) {
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc) {
-    if (!desc) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetDesc1(DXGI_SWAP_CHAIN_DESC1* desc)
+{
+    if (!desc)
+        return DXGI_ERROR_INVALID_CALL;
     std::lock_guard lock(presentMutex_);
     *desc = desc_;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetFullscreenDesc(DXGI_SWAP_CHAIN_FULLSCREEN_DESC* desc) {
-    if (!desc) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetFullscreenDesc(DXGI_SWAP_CHAIN_FULLSCREEN_DESC* desc)
+{
+    if (!desc)
+        return DXGI_ERROR_INVALID_CALL;
     *desc = {};
     desc->Windowed = TRUE;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetHwnd(HWND* hwnd) {
-    if (!hwnd) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetHwnd(HWND* hwnd)
+{
+    if (!hwnd)
+        return DXGI_ERROR_INVALID_CALL;
     *hwnd = hwnd_;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetCoreWindow(REFIID, void** unknown) {
-    if (unknown) *unknown = nullptr;
+HRESULT STDMETHODCALLTYPE SwapChain::GetCoreWindow(REFIID, void** unknown)
+{
+    if (unknown)
+        *unknown = nullptr;
     return DXGI_ERROR_INVALID_CALL;
 }
 
 // Exclusive full screen does not exist here; windowed is always the state.
-HRESULT STDMETHODCALLTYPE SwapChain::SetFullscreenState(BOOL fullscreen, IDXGIOutput*) {
+HRESULT STDMETHODCALLTYPE SwapChain::SetFullscreenState(BOOL fullscreen, IDXGIOutput*)
+{
     return fullscreen ? DXGI_ERROR_NOT_CURRENTLY_AVAILABLE : S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetFullscreenState(BOOL* fullscreen, IDXGIOutput** target) {
-    if (fullscreen) *fullscreen = FALSE;
-    if (target) *target = nullptr;
+HRESULT STDMETHODCALLTYPE SwapChain::GetFullscreenState(BOOL* fullscreen, IDXGIOutput** target)
+{
+    if (fullscreen)
+        *fullscreen = FALSE;
+    if (target)
+        *target = nullptr;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetContainingOutput(IDXGIOutput** output) {
-    if (output) *output = nullptr;
+HRESULT STDMETHODCALLTYPE SwapChain::GetContainingOutput(IDXGIOutput** output)
+{
+    if (output)
+        *output = nullptr;
     return DXGI_ERROR_UNSUPPORTED;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetRestrictToOutput(IDXGIOutput** restrictToOutput) {
-    if (!restrictToOutput) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetRestrictToOutput(IDXGIOutput** restrictToOutput)
+{
+    if (!restrictToOutput)
+        return DXGI_ERROR_INVALID_CALL;
     *restrictToOutput = nullptr;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetFrameStatistics(DXGI_FRAME_STATISTICS*) {
+HRESULT STDMETHODCALLTYPE SwapChain::GetFrameStatistics(DXGI_FRAME_STATISTICS*)
+{
     return DXGI_ERROR_FRAME_STATISTICS_DISJOINT;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetLastPresentCount(UINT* lastPresentCount) {
-    if (!lastPresentCount) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetLastPresentCount(UINT* lastPresentCount)
+{
+    if (!lastPresentCount)
+        return DXGI_ERROR_INVALID_CALL;
     std::lock_guard lock(presentMutex_);
     *lastPresentCount = presentCount_;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::SetBackgroundColor(const DXGI_RGBA* color) {
-    if (!color) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::SetBackgroundColor(const DXGI_RGBA* color)
+{
+    if (!color)
+        return DXGI_ERROR_INVALID_CALL;
     background_ = *color;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetBackgroundColor(DXGI_RGBA* color) {
-    if (!color) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetBackgroundColor(DXGI_RGBA* color)
+{
+    if (!color)
+        return DXGI_ERROR_INVALID_CALL;
     *color = background_;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::SetRotation(DXGI_MODE_ROTATION rotation) {
-    if (rotation != DXGI_MODE_ROTATION_IDENTITY) return DXGI_ERROR_UNSUPPORTED;
+HRESULT STDMETHODCALLTYPE SwapChain::SetRotation(DXGI_MODE_ROTATION rotation)
+{
+    if (rotation != DXGI_MODE_ROTATION_IDENTITY)
+        return DXGI_ERROR_UNSUPPORTED;
     rotation_ = rotation;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetRotation(DXGI_MODE_ROTATION* rotation) {
-    if (!rotation) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetRotation(DXGI_MODE_ROTATION* rotation)
+{
+    if (!rotation)
+        return DXGI_ERROR_INVALID_CALL;
     *rotation = rotation_;
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::SetSourceSize(UINT width, UINT height) {
-    if (width == 0 || height == 0 || width > desc_.Width || height > desc_.Height) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::SetSourceSize(UINT width, UINT height)
+{
+    if (width == 0 || height == 0 || width > desc_.Width || height > desc_.Height)
+        return DXGI_ERROR_INVALID_CALL;
     return width == desc_.Width && height == desc_.Height ? S_OK : DXGI_ERROR_UNSUPPORTED;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetSourceSize(UINT* width, UINT* height) {
-    if (!width || !height) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetSourceSize(UINT* width, UINT* height)
+{
+    if (!width || !height)
+        return DXGI_ERROR_INVALID_CALL;
     *width = desc_.Width;
     *height = desc_.Height;
     return S_OK;
@@ -695,7 +803,8 @@ HRESULT STDMETHODCALLTYPE SwapChain::GetSourceSize(UINT* width, UINT* height) {
 
 // Raising the latency lets the waiter through more times at once; lowering it
 // swallows the next completions until the count matches again.
-HRESULT STDMETHODCALLTYPE SwapChain::SetMaximumFrameLatency(UINT maxLatency) {
+HRESULT STDMETHODCALLTYPE SwapChain::SetMaximumFrameLatency(UINT maxLatency)
+{
     if (!latencySemaphore_)
         return Reject("SetMaximumFrameLatency", "the swap chain was created without FRAME_LATENCY_WAITABLE_OBJECT");
     if (maxLatency == 0 || maxLatency > kMaxLatency)
@@ -713,39 +822,51 @@ HRESULT STDMETHODCALLTYPE SwapChain::SetMaximumFrameLatency(UINT maxLatency) {
         }
         maxLatency_ = maxLatency;
     }
-    if (release > 0) ReleaseSemaphore(latencySemaphore_, static_cast<LONG>(release), nullptr);
+    if (release > 0)
+        ReleaseSemaphore(latencySemaphore_, static_cast<LONG>(release), nullptr);
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetMaximumFrameLatency(UINT* maxLatency) {
-    if (!maxLatency) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::GetMaximumFrameLatency(UINT* maxLatency)
+{
+    if (!maxLatency)
+        return DXGI_ERROR_INVALID_CALL;
     std::lock_guard lock(completionMutex_);
     *maxLatency = maxLatency_;
     return S_OK;
 }
 
-HANDLE STDMETHODCALLTYPE SwapChain::GetFrameLatencyWaitableObject() { return latencySemaphore_; }
+HANDLE STDMETHODCALLTYPE SwapChain::GetFrameLatencyWaitableObject()
+{
+    return latencySemaphore_;
+}
 
-HRESULT STDMETHODCALLTYPE SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT* support) {
-    if (!support) return DXGI_ERROR_INVALID_CALL;
+HRESULT STDMETHODCALLTYPE SwapChain::CheckColorSpaceSupport(DXGI_COLOR_SPACE_TYPE colorSpace, UINT* support)
+{
+    if (!support)
+        return DXGI_ERROR_INVALID_CALL;
     *support = colorSpace == DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709 ? 1u : 0u; // ..._PRESENT
     return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE colorSpace) {
+HRESULT STDMETHODCALLTYPE SwapChain::SetColorSpace1(DXGI_COLOR_SPACE_TYPE colorSpace)
+{
     return colorSpace == DXGI_COLOR_SPACE_RGB_FULL_G22_NONE_P709 ? S_OK : DXGI_ERROR_UNSUPPORTED;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::SetHDRMetaData(DXGI_HDR_METADATA_TYPE type, UINT, void*) {
+HRESULT STDMETHODCALLTYPE SwapChain::SetHDRMetaData(DXGI_HDR_METADATA_TYPE type, UINT, void*)
+{
     return type == DXGI_HDR_METADATA_TYPE_NONE ? S_OK : DXGI_ERROR_UNSUPPORTED;
 }
 
-HRESULT STDMETHODCALLTYPE SwapChain::GetParent(REFIID riid, void** parent) {
+HRESULT STDMETHODCALLTYPE SwapChain::GetParent(REFIID riid, void** parent)
+{
     return factory_->QueryInterface(riid, parent);
 }
 
 // The "device" of a Direct3D 12 swap chain is the command queue it presents on.
-HRESULT STDMETHODCALLTYPE SwapChain::GetDevice(REFIID riid, void** device) {
+HRESULT STDMETHODCALLTYPE SwapChain::GetDevice(REFIID riid, void** device)
+{
     return queue_->QueryInterface(riid, device);
 }
 

@@ -109,8 +109,8 @@ private:
     void WaitQueueIdle();
     void CompletionLoop();
 
-    Factory* factory_;       // holds a reference
-    IUnknown* queue_;        // holds a reference
+    Factory* factory_;               // holds a reference
+    IUnknown* queue_;                // holds a reference
     ID3D12Device* device_ = nullptr; // holds a reference
     QueueAccess access_;
     HWND hwnd_;

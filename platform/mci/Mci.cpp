@@ -23,7 +23,7 @@ namespace {
 struct Device {
     Mix_Music* music = nullptr;
     double position = 0.0; // seconds, while the device does not own the mixer
-    bool atEnd = false;     // played through (or sought to the end): play does nothing
+    bool atEnd = false;    // played through (or sought to the end): play does nothing
     bool paused = false;
 };
 
@@ -301,7 +301,9 @@ MCIERROR MusicPlayer::Status(Device& device, const std::string& item, std::strin
     if (item == "mode") {
         reply = Owns(device) ? (device.paused ? "paused" : "playing") : "stopped";
     } else if (item == "position") {
-        reply = milliseconds(Owns(device) ? Mix_GetMusicPosition(device.music) : device.atEnd ? length : device.position);
+        reply = milliseconds(Owns(device)   ? Mix_GetMusicPosition(device.music)
+                             : device.atEnd ? length
+                                            : device.position);
     } else if (item == "length") {
         reply = milliseconds(length);
     } else {

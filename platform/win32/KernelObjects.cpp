@@ -17,7 +17,11 @@ class WaitableObject {
 public:
     enum class Kind { ManualResetEvent, AutoResetEvent, Semaphore };
 
-    WaitableObject(Kind kind, LONG count, LONG maximum) : kind_(kind), count_(count), maximum_(maximum) {}
+    WaitableObject(Kind kind, LONG count, LONG maximum)
+        : kind_(kind)
+        , count_(count)
+        , maximum_(maximum)
+    {}
 
     Kind kind() const { return kind_; }
 

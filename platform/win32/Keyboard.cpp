@@ -137,18 +137,30 @@ constexpr ScancodeEntry kKeys[] = {
 BYTE KeypadNavigationKey(BYTE virtualKey)
 {
     switch (virtualKey) {
-    case VK_NUMPAD0: return VK_INSERT;
-    case VK_NUMPAD1: return VK_END;
-    case VK_NUMPAD2: return VK_DOWN;
-    case VK_NUMPAD3: return VK_NEXT;
-    case VK_NUMPAD4: return VK_LEFT;
-    case VK_NUMPAD5: return VK_CLEAR;
-    case VK_NUMPAD6: return VK_RIGHT;
-    case VK_NUMPAD7: return VK_HOME;
-    case VK_NUMPAD8: return VK_UP;
-    case VK_NUMPAD9: return VK_PRIOR;
-    case VK_DECIMAL: return VK_DELETE;
-    default: return virtualKey;
+    case VK_NUMPAD0:
+        return VK_INSERT;
+    case VK_NUMPAD1:
+        return VK_END;
+    case VK_NUMPAD2:
+        return VK_DOWN;
+    case VK_NUMPAD3:
+        return VK_NEXT;
+    case VK_NUMPAD4:
+        return VK_LEFT;
+    case VK_NUMPAD5:
+        return VK_CLEAR;
+    case VK_NUMPAD6:
+        return VK_RIGHT;
+    case VK_NUMPAD7:
+        return VK_HOME;
+    case VK_NUMPAD8:
+        return VK_UP;
+    case VK_NUMPAD9:
+        return VK_PRIOR;
+    case VK_DECIMAL:
+        return VK_DELETE;
+    default:
+        return virtualKey;
     }
 }
 
@@ -159,11 +171,11 @@ struct CharacterPair {
 };
 
 constexpr CharacterPair kPunctuation[] = {
-    {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'},   {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
-    {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},      {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},
-    {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},      {VK_OEM_7, '\'', '"'},    {VK_OEM_102, '\\', '|'},
-    {VK_SPACE, ' ', ' '},      {VK_MULTIPLY, '*', '*'},   {VK_ADD, '+', '+'},       {VK_SUBTRACT, '-', '-'},
-    {VK_DECIMAL, '.', '.'},    {VK_DIVIDE, '/', '/'},     {VK_RETURN, '\r', '\r'},  {VK_BACK, '\b', '\b'},
+    {VK_OEM_1, ';', ':'},      {VK_OEM_PLUS, '=', '+'},     {VK_OEM_COMMA, ',', '<'}, {VK_OEM_MINUS, '-', '_'},
+    {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},        {VK_OEM_3, '`', '~'},     {VK_OEM_4, '[', '{'},
+    {VK_OEM_5, '\\', '|'},     {VK_OEM_6, ']', '}'},        {VK_OEM_7, '\'', '"'},    {VK_OEM_102, '\\', '|'},
+    {VK_SPACE, ' ', ' '},      {VK_MULTIPLY, '*', '*'},     {VK_ADD, '+', '+'},       {VK_SUBTRACT, '-', '-'},
+    {VK_DECIMAL, '.', '.'},    {VK_DIVIDE, '/', '/'},       {VK_RETURN, '\r', '\r'},  {VK_BACK, '\b', '\b'},
     {VK_TAB, '\t', '\t'},      {VK_ESCAPE, '\x1b', '\x1b'},
 };
 
@@ -174,16 +186,26 @@ wchar_t ControlCharacter(UINT virtualKey, bool shift)
     if (virtualKey >= 'A' && virtualKey <= 'Z')
         return static_cast<wchar_t>(virtualKey - 'A' + 1);
     switch (virtualKey) {
-    case VK_OEM_4: return 0x1B;
-    case VK_OEM_5: return 0x1C;
-    case VK_OEM_6: return 0x1D;
-    case '6': return shift ? 0x1E : 0;
-    case VK_OEM_MINUS: return shift ? 0x1F : 0;
-    case VK_RETURN: return L'\n';
-    case VK_BACK: return 0x7F;
-    case VK_SPACE: return L' ';
-    case VK_ESCAPE: return 0x1B;
-    default: return 0;
+    case VK_OEM_4:
+        return 0x1B;
+    case VK_OEM_5:
+        return 0x1C;
+    case VK_OEM_6:
+        return 0x1D;
+    case '6':
+        return shift ? 0x1E : 0;
+    case VK_OEM_MINUS:
+        return shift ? 0x1F : 0;
+    case VK_RETURN:
+        return L'\n';
+    case VK_BACK:
+        return 0x7F;
+    case VK_SPACE:
+        return L' ';
+    case VK_ESCAPE:
+        return 0x1B;
+    default:
+        return 0;
     }
 }
 
@@ -254,17 +276,27 @@ void KeyStateArray::SetKey(const KeyCode& key, bool down)
         // The generic modifier is down while either of its two keys is.
         BYTE left = 0, right = 0;
         switch (key.virtualKey) {
-        case VK_SHIFT: left = VK_LSHIFT, right = VK_RSHIFT; break;
-        case VK_CONTROL: left = VK_LCONTROL, right = VK_RCONTROL; break;
-        case VK_MENU: left = VK_LMENU, right = VK_RMENU; break;
-        default: break;
+        case VK_SHIFT:
+            left = VK_LSHIFT, right = VK_RSHIFT;
+            break;
+        case VK_CONTROL:
+            left = VK_LCONTROL, right = VK_RCONTROL;
+            break;
+        case VK_MENU:
+            left = VK_LMENU, right = VK_RMENU;
+            break;
+        default:
+            break;
         }
         const bool anyDown = left && ((keys_[left] | keys_[right]) & 0x80);
         Press(key.virtualKey, anyDown);
     }
 }
 
-void KeyStateArray::SetButton(BYTE virtualKey, bool down) { Press(virtualKey, down); }
+void KeyStateArray::SetButton(BYTE virtualKey, bool down)
+{
+    Press(virtualKey, down);
+}
 
 void KeyStateArray::SetLockToggles(Uint16 modifiers)
 {

@@ -28,8 +28,14 @@ HMODULE ProgramModule()
 
 extern "C" {
 
-DWORD WINAPI GetLastError(void) { return lastError; }
-void WINAPI SetLastError(DWORD error) { lastError = error; }
+DWORD WINAPI GetLastError(void)
+{
+    return lastError;
+}
+void WINAPI SetLastError(DWORD error)
+{
+    lastError = error;
+}
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR moduleName)
 {
@@ -121,9 +127,9 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* count)
 {
     if (!count)
         return FALSE;
-    count->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::chrono::steady_clock::now().time_since_epoch())
-                          .count();
+    count->QuadPart =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return TRUE;
 }
 
@@ -182,8 +188,14 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wid
 }
 
 // COM needs no start-up here; every object is a plain C++ object.
-HRESULT WINAPI CoInitialize(LPVOID) { return S_OK; }
-HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return S_OK; }
+HRESULT WINAPI CoInitialize(LPVOID)
+{
+    return S_OK;
+}
+HRESULT WINAPI CoInitializeEx(LPVOID, DWORD)
+{
+    return S_OK;
+}
 void WINAPI CoUninitialize(void) {}
 
 } // extern "C"
@@ -196,9 +208,15 @@ void WINAPI CoUninitialize(void) {}
 
 extern "C" {
 
-HANDLE WINAPI GetCurrentThread(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2)); }
+HANDLE WINAPI GetCurrentThread(void)
+{
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+}
 
-DWORD WINAPI GetCurrentThreadId(void) { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD WINAPI GetCurrentThreadId(void)
+{
+    return static_cast<DWORD>(syscall(SYS_gettid));
+}
 
 HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description)
 {

@@ -87,7 +87,7 @@ struct Window {
     std::shared_ptr<WindowClass> windowClass;
     WNDPROC procedure = nullptr;
     DWORD style = 0;
-    int references = 1; // the window itself plus every Win32_RetainWindow
+    int references = 1;      // the window itself plus every Win32_RetainWindow
     bool destroying = false; // WM_DESTROY is being sent
     bool destroyed = false;
     bool visible = false;
@@ -416,7 +416,8 @@ void TranslateKeyEvent(const SDL_Event& event)
     State& state = GetState();
     const bool down = event.type == SDL_KEYDOWN;
     const Uint16 modifiers = event.key.keysym.mod;
-    const KeyCode key = win32::TranslateKey(event.key.keysym.scancode, event.key.keysym.sym, (modifiers & KMOD_NUM) != 0);
+    const KeyCode key =
+        win32::TranslateKey(event.key.keysym.scancode, event.key.keysym.sym, (modifiers & KMOD_NUM) != 0);
     if (key.virtualKey == 0)
         return;
 
@@ -485,12 +486,23 @@ void TranslateMouseButton(const SDL_Event& event)
     UINT message = 0;
     WPARAM extra = 0;
     switch (event.button.button) {
-    case SDL_BUTTON_LEFT: virtualKey = VK_LBUTTON, message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: virtualKey = VK_RBUTTON, message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: virtualKey = VK_MBUTTON, message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-    case SDL_BUTTON_X1: virtualKey = VK_XBUTTON1, message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP, extra = XBUTTON1; break;
-    case SDL_BUTTON_X2: virtualKey = VK_XBUTTON2, message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP, extra = XBUTTON2; break;
-    default: return;
+    case SDL_BUTTON_LEFT:
+        virtualKey = VK_LBUTTON, message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        break;
+    case SDL_BUTTON_RIGHT:
+        virtualKey = VK_RBUTTON, message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        break;
+    case SDL_BUTTON_MIDDLE:
+        virtualKey = VK_MBUTTON, message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        break;
+    case SDL_BUTTON_X1:
+        virtualKey = VK_XBUTTON1, message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP, extra = XBUTTON1;
+        break;
+    case SDL_BUTTON_X2:
+        virtualKey = VK_XBUTTON2, message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP, extra = XBUTTON2;
+        break;
+    default:
+        return;
     }
     // A second click counts as a double click only for classes that ask for it.
     if (down && event.button.clicks == 2 && (window->windowClass->info.style & CS_DBLCLKS))
@@ -510,7 +522,8 @@ void TranslateMouseWheel(const SDL_Event& event)
         return;
     const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
     auto notches = [sign](float precise, Sint32 whole) {
-        return static_cast<int>(std::lround(sign * (precise != 0.0f ? precise : static_cast<float>(whole)) * WHEEL_DELTA));
+        return static_cast<int>(
+            std::lround(sign * (precise != 0.0f ? precise : static_cast<float>(whole)) * WHEEL_DELTA));
     };
     // Wheel messages carry the cursor in screen coordinates.
     int windowX = 0, windowY = 0;
@@ -528,20 +541,33 @@ void TranslateMouseWheel(const SDL_Event& event)
 void TranslateEvent(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_WINDOWEVENT: TranslateWindowEvent(event); break;
+    case SDL_WINDOWEVENT:
+        TranslateWindowEvent(event);
+        break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: TranslateKeyEvent(event); break;
-    case SDL_TEXTINPUT: AttachTextEvent(event); break;
-    case SDL_MOUSEMOTION: TranslateMouseMotion(event); break;
+    case SDL_KEYUP:
+        TranslateKeyEvent(event);
+        break;
+    case SDL_TEXTINPUT:
+        AttachTextEvent(event);
+        break;
+    case SDL_MOUSEMOTION:
+        TranslateMouseMotion(event);
+        break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: TranslateMouseButton(event); break;
-    case SDL_MOUSEWHEEL: TranslateMouseWheel(event); break;
+    case SDL_MOUSEBUTTONUP:
+        TranslateMouseButton(event);
+        break;
+    case SDL_MOUSEWHEEL:
+        TranslateMouseWheel(event);
+        break;
     case SDL_QUIT:
         // A request to end the program (for example a terminal interrupt) asks every window to close.
         for (const WindowPtr& window : GetState().windows.AllLive())
             QueueInput(window->handle, WM_CLOSE, 0, 0, event);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -643,17 +669,28 @@ void SetSizeState(Window& window, int kind)
 SDL_SystemCursor SystemCursorFor(ULONG_PTR id)
 {
     switch (id) {
-    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
-    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
-    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
-    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case 32648: return SDL_SYSTEM_CURSOR_NO;
-    case 32649: return SDL_SYSTEM_CURSOR_HAND;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case 32513:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648:
+        return SDL_SYSTEM_CURSOR_NO;
+    case 32649:
+        return SDL_SYSTEM_CURSOR_HAND;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
@@ -676,11 +713,20 @@ HWND Win32_GetWindowFromSDL(SDL_Window* window)
     return found ? found->handle : 0;
 }
 
-bool Win32_RetainWindow(HWND window) { return GetState().windows.Retain(window); }
+bool Win32_RetainWindow(HWND window)
+{
+    return GetState().windows.Retain(window);
+}
 
-void Win32_ReleaseWindow(HWND window) { ReleaseWindowReference(window); }
+void Win32_ReleaseWindow(HWND window)
+{
+    ReleaseWindowReference(window);
+}
 
-const SDL_Event* Win32_GetCurrentSDLEvent() { return GetState().currentEvent; }
+const SDL_Event* Win32_GetCurrentSDLEvent()
+{
+    return GetState().currentEvent;
+}
 
 void Win32_SetWindowDpi(HWND window, UINT dpi)
 {
@@ -734,8 +780,8 @@ BOOL WINAPI UnregisterClassW(LPCWSTR className, HINSTANCE)
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                            int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
+                            int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
     State& state = GetState();
     auto windowClass = state.classes.Find(className);
@@ -817,7 +863,10 @@ BOOL WINAPI DestroyWindow(HWND hwnd)
     return TRUE;
 }
 
-BOOL WINAPI IsWindow(HWND hwnd) { return GetState().windows.Live(hwnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindow(HWND hwnd)
+{
+    return GetState().windows.Live(hwnd) ? TRUE : FALSE;
+}
 
 BOOL WINAPI IsWindowVisible(HWND hwnd)
 {
@@ -831,7 +880,10 @@ BOOL WINAPI IsIconic(HWND hwnd)
     return window && window->sizeKind == SIZE_MINIMIZED ? TRUE : FALSE;
 }
 
-BOOL WINAPI IsChild(HWND, HWND) { return FALSE; } // there are only top-level windows
+BOOL WINAPI IsChild(HWND, HWND)
+{
+    return FALSE;
+} // there are only top-level windows
 
 BOOL WINAPI ShowWindow(HWND hwnd, int command)
 {
@@ -890,8 +942,14 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd)
     return TRUE;
 }
 
-HWND WINAPI GetForegroundWindow(void) { return GetState().foreground; }
-HWND WINAPI GetActiveWindow(void) { return GetState().foreground; }
+HWND WINAPI GetForegroundWindow(void)
+{
+    return GetState().foreground;
+}
+HWND WINAPI GetActiveWindow(void)
+{
+    return GetState().foreground;
+}
 
 HWND WINAPI SetFocus(HWND hwnd)
 {
@@ -903,7 +961,10 @@ HWND WINAPI SetFocus(HWND hwnd)
     return previous;
 }
 
-HWND WINAPI GetFocus(void) { return GetState().focus; }
+HWND WINAPI GetFocus(void)
+{
+    return GetState().focus;
+}
 
 BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text)
 {
@@ -914,8 +975,14 @@ BOOL WINAPI SetWindowTextW(HWND hwnd, LPCWSTR text)
     return TRUE;
 }
 
-BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD, BOOL) { return rect ? TRUE : FALSE; }
-BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) { return rect ? TRUE : FALSE; }
+BOOL WINAPI AdjustWindowRect(LPRECT rect, DWORD, BOOL)
+{
+    return rect ? TRUE : FALSE;
+}
+BOOL WINAPI AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD)
+{
+    return rect ? TRUE : FALSE;
+}
 
 BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect)
 {
@@ -982,9 +1049,15 @@ UINT WINAPI GetDpiForWindow(HWND hwnd)
     return window ? window->dpi : 0;
 }
 
-DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT) { return DPI_AWARENESS_CONTEXT_UNAWARE; }
+DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT)
+{
+    return DPI_AWARENESS_CONTEXT_UNAWARE;
+}
 
-HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR) { return nullptr; } // the program has no icon resources
+HICON WINAPI LoadIconW(HINSTANCE, LPCWSTR)
+{
+    return nullptr;
+} // the program has no icon resources
 
 HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name)
 {
@@ -1074,8 +1147,8 @@ BOOL WINAPI TranslateMessage(const MSG* msg)
         return TRUE;
     // Posted, so that the key-down's handler already finds it with PM_NOREMOVE.
     QueuedMessage queued;
-    queued.msg = MakeMessage(msg->hwnd, message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR,
-                             static_cast<WPARAM>(character), msg->lParam);
+    queued.msg = MakeMessage(msg->hwnd, message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(character),
+                             msg->lParam);
     queued.event = text;
     state.queue.posted.push_back(std::move(queued));
     return TRUE;
@@ -1174,7 +1247,10 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint)
     return paint->hdc;
 }
 
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*) { return TRUE; }
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*)
+{
+    return TRUE;
+}
 
 // ---------------------------------------------------------------------------
 // Keyboard and mouse
@@ -1239,7 +1315,10 @@ BOOL WINAPI ReleaseCapture(void)
     return TRUE;
 }
 
-HWND WINAPI GetCapture(void) { return GetState().capture; }
+HWND WINAPI GetCapture(void)
+{
+    return GetState().capture;
+}
 
 BOOL WINAPI GetCursorPos(LPPOINT point)
 {

@@ -30,7 +30,8 @@ protected:
 
     static std::string Keyframe(float time, const std::string& elements)
     {
-        return "<RelativeKeyframe><TimePosSec>" + std::to_string(time) + "</TimePosSec>" + elements + "</RelativeKeyframe>";
+        return "<RelativeKeyframe><TimePosSec>" + std::to_string(time) + "</TimePosSec>" + elements +
+               "</RelativeKeyframe>";
     }
 
     static std::string Track(const std::string& name, const std::string& keyframes)

@@ -75,10 +75,7 @@ protected:
         return actor;
     }
 
-    std::string Describe(const std::string& file, const std::string& body)
-    {
-        return folder.Write(file, body);
-    }
+    std::string Describe(const std::string& file, const std::string& body) { return folder.Write(file, body); }
 
     ScratchFolder folder;
     EventManager events{"Factory Test Mgr", true};
@@ -113,7 +110,8 @@ TEST_F(ActorFactoryTest, RunsTheStepsInOrderAndAnnouncesTheActor)
     const std::string file = Describe("a.xml", R"(<Actor type="Ship" resource="ship.bin">
         <ProbeComponent tag="first"/><TransformComponent/></Actor>)");
     pugi::xml_document overrides;
-    overrides.load_string(R"(<Hero name="Hero"><ProbeComponent tag="override"/><SecondProbeComponent tag="added"/></Hero>)");
+    overrides.load_string(
+        R"(<Hero name="Hero"><ProbeComponent tag="override"/><SecondProbeComponent tag="added"/></Hero>)");
     DirectX::XMFLOAT4X4 initial(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
 
     auto actor = Keep(factory.CreateActor(file, overrides.first_child(), &initial, 0));
@@ -243,9 +241,11 @@ TEST_F(ActorFactoryTest, AFailedBuildIsReportedWithTheFileAndTheElement)
         {"missing.xml", nullptr, {"missing.xml", "cannot be read"}},
         {"malformed.xml", "<Actor><ProbeComponent></Actor>", {"malformed.xml", "cannot be read"}},
         {"noactor.xml", "<Thing/>", {"noactor.xml", "no Actor element"}},
-        {"unknown.xml", "<Actor><ProbeComponent/><NoSuchComponent/></Actor>",
+        {"unknown.xml",
+         "<Actor><ProbeComponent/><NoSuchComponent/></Actor>",
          {"unknown.xml", "NoSuchComponent", "names no known component"}},
-        {"rejected.xml", R"(<Actor><SecondProbeComponent reject="true"/></Actor>)",
+        {"rejected.xml",
+         R"(<Actor><SecondProbeComponent reject="true"/></Actor>)",
          {"rejected.xml", "SecondProbeComponent", "rejected"}},
     };
     for (const auto& c : cases) {

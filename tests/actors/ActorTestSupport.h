@@ -27,7 +27,8 @@ public:
     ScratchFolder()
     {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("actors-") + (info ? std::string(info->test_suite_name()) + "-" + info->name() : "scratch");
+        std::string name =
+            std::string("actors-") + (info ? std::string(info->test_suite_name()) + "-" + info->name() : "scratch");
         for (char& c : name)
             if (c == '/')
                 c = '_';
@@ -58,7 +59,8 @@ private:
 class EventRecorder {
 public:
     EventRecorder(IEventManager& events, std::vector<EventType> types)
-        : events(events), types(std::move(types))
+        : events(events)
+        , types(std::move(types))
     {
         for (EventType type : this->types)
             events.AddListener(MakeDelegate(this, &EventRecorder::OnEvent), type);
@@ -81,8 +83,14 @@ private:
 class RecordingView : public IEngineView {
 public:
     explicit RecordingView(std::vector<std::string>* log = nullptr, uint32_t type = kHumanViewType)
-        : log(log), type(type) {}
-    HRESULT OnRestore() override { ++restores; return 0; }
+        : log(log)
+        , type(type)
+    {}
+    HRESULT OnRestore() override
+    {
+        ++restores;
+        return 0;
+    }
     HRESULT OnLostDevice() override { return 0; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
     void OnUpdate(const GameTimerDelta&) override
@@ -168,8 +176,9 @@ protected:
     {
         const std::string file = Description("data/actors/a" + std::to_string(++files) + ".xml", components);
         pugi::xml_document document;
-        document.load_string(("<Entry" + (name.empty() ? std::string() : " name=\"" + name + "\"") + ">" + overrides +
-                              "</Entry>").c_str());
+        document.load_string(
+            ("<Entry" + (name.empty() ? std::string() : " name=\"" + name + "\"") + ">" + overrides + "</Entry>")
+                .c_str());
         return logic->CreateActor(file, document.first_child(), nullptr, 0);
     }
 

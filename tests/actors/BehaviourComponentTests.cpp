@@ -93,7 +93,8 @@ class OrientationTest : public LogicTest {
 protected:
     static std::string Relation(const std::string& name)
     {
-        return "<OrientationRelationComponent><RelateTo>" + name + "</RelateTo><AtSpeed>2</AtSpeed></OrientationRelationComponent>";
+        return "<OrientationRelationComponent><RelateTo>" + name +
+               "</RelateTo><AtSpeed>2</AtSpeed></OrientationRelationComponent>";
     }
     static float Length(float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }
 };
@@ -119,9 +120,8 @@ TEST_F(OrientationTest, PointsLocalYAwayFromTheRelatedActorWithPerpendicularAxes
     // From the second tick the three axes are unit length and perpendicular.
     logic->OnUpdate(Tick(kTick16ms));
     const auto rowsOf = [&m] {
-        return std::vector<std::array<float, 3>>{{m.m[0][0], m.m[0][1], m.m[0][2]},
-                                                 {m.m[1][0], m.m[1][1], m.m[1][2]},
-                                                 {m.m[2][0], m.m[2][1], m.m[2][2]}};
+        return std::vector<std::array<float, 3>>{
+            {m.m[0][0], m.m[0][1], m.m[0][2]}, {m.m[1][0], m.m[1][1], m.m[1][2]}, {m.m[2][0], m.m[2][1], m.m[2][2]}};
     };
     auto rows = rowsOf();
     for (int i = 0; i < 3; ++i) {

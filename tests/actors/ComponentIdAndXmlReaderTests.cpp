@@ -24,7 +24,7 @@ TEST(ComponentId, IsTheLow32BitsOfFnv1a64OfTheName)
     } cases[] = {
         {"TransformComponent", 0xF3786796u},
         {"MeshComponent", 0xF953AEDBu},
-        {"", 0x84222325u}, // the offset basis alone
+        {"", 0x84222325u},  // the offset basis alone
         {"a", 0x8601EC8Cu}, // (basis ^ 'a') * prime
     };
     for (const auto& c : cases)
@@ -57,9 +57,9 @@ TEST(XmlReaders, FloatReadsTheLeadingDecimalNumber)
         const char* xml;
         float expected;
     } cases[] = {
-        {"<v>2.5</v>", 2.5f},     {"<v>  -3e2</v>", -300.0f}, {"<v>7kg</v>", 7.0f},   {"<v>.5</v>", 0.5f},
-        {"<v>1e</v>", 1.0f},      {"<v>abc</v>", 0.0f},       {"<v>0x10</v>", 0.0f},  {"<v>nan</v>", 0.0f},
-        {"<v>inf</v>", 0.0f},     {"<v></v>", 42.0f},         {"<v/>", 42.0f},
+        {"<v>2.5</v>", 2.5f}, {"<v>  -3e2</v>", -300.0f}, {"<v>7kg</v>", 7.0f},  {"<v>.5</v>", 0.5f},
+        {"<v>1e</v>", 1.0f},  {"<v>abc</v>", 0.0f},       {"<v>0x10</v>", 0.0f}, {"<v>nan</v>", 0.0f},
+        {"<v>inf</v>", 0.0f}, {"<v></v>", 42.0f},         {"<v/>", 42.0f},
     };
     for (const auto& c : cases) {
         pugi::xml_document document;

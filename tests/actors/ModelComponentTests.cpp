@@ -32,10 +32,11 @@ using namespace DirectX;
 namespace {
 
 // A renderer that offers the test device for model uploads.
-class DeviceRenderer final : public IRenderer
-{
+class DeviceRenderer final : public IRenderer {
 public:
-    explicit DeviceRenderer(std::shared_ptr<Device> device) : device(std::move(device)) {}
+    explicit DeviceRenderer(std::shared_ptr<Device> device)
+        : device(std::move(device))
+    {}
     bool Initialize(std::shared_ptr<WindowSurface>) override { return true; }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
     void SetBackgroundColor(float, float, float, float) override {}
@@ -55,16 +56,14 @@ private:
     std::shared_ptr<Device> device;
 };
 
-class TestEngine : public Engine
-{
+class TestEngine : public Engine {
 public:
     // Views made for this engine get no debug menus.
     TestEngine() { options.debugUI = false; }
     void UseRenderer(std::shared_ptr<IRenderer> newRenderer) { renderer = std::move(newRenderer); }
 };
 
-class ModelComponentTest : public FrameworkTest
-{
+class ModelComponentTest : public FrameworkTest {
 protected:
     void SetUp() override
     {
@@ -260,8 +259,7 @@ TEST_F(ModelComponentTest, AClipWithoutLengthHoldsItsFirstPose)
 }
 
 // The demo's main menu world from the run directory, loaded as the first tick of a run does.
-class DemoWorldTest : public FrameworkTest
-{
+class DemoWorldTest : public FrameworkTest {
 protected:
     void SetUp() override
     {

@@ -75,9 +75,9 @@ TEST_F(SceneNodeComponentTest, TheBaseNodeIsNamedAfterTheActorAndHoldsTheOwnNode
 
 TEST_F(SceneNodeComponentTest, NewModifiedAndDestroyEventsFollowTheComponentsLife)
 {
-    EventRecorder recorder(events, {EvtData_New_Scene_Component::sk_EventType,
-                                    EvtData_Modified_Scene_Component::sk_EventType,
-                                    EvtData_Destroy_Scene_Component::sk_EventType});
+    EventRecorder recorder(events,
+                           {EvtData_New_Scene_Component::sk_EventType, EvtData_Modified_Scene_Component::sk_EventType,
+                            EvtData_Destroy_Scene_Component::sk_EventType});
     auto actor = Create(Place(0, 0, 0) + "<CameraComponent/>", "A");
     auto camera = ComponentOf<CameraComponent>(actor);
     ASSERT_TRUE(camera);
@@ -207,9 +207,9 @@ TEST_F(SceneNodeComponentTest, LightTypesAreMatchedExactly)
         const char* attribute;
         int32_t type;
     } cases[] = {
-        {" type=\"PointLight\"", LightType_Point},   {" type=\"SpotLight\"", LightType_Spot},
+        {" type=\"PointLight\"", LightType_Point},       {" type=\"SpotLight\"", LightType_Spot},
         {" type=\"pointlight\"", LightType_Directional}, {" type=\"Spot\"", LightType_Directional},
-        {" type=\"\"", LightType_Directional},       {"", LightType_Directional},
+        {" type=\"\"", LightType_Directional},           {"", LightType_Directional},
     };
     for (const auto& c : cases) {
         const auto light = ComponentOf<LightComponent>(
@@ -265,10 +265,10 @@ TEST_F(SceneNodeComponentTest, ShadowMapSettingsAndTheirDefaults)
         int32_t expected;
     } sizes[] = {{"1024", 1024}, {"0x400", 1024}, {"512px", 512}};
     for (const auto& c : sizes) {
-        const auto shadow = ComponentOf<ShadowCameraComponent>(Create(
-            std::string("<ShadowCameraComponent><ShadowMapSize>") + c.size +
-            "</ShadowMapSize><DepthBias>500</DepthBias><DepthBiasClamp>0.5</DepthBiasClamp>"
-            "<SlopeScaledDepthBias>2</SlopeScaledDepthBias></ShadowCameraComponent>"));
+        const auto shadow = ComponentOf<ShadowCameraComponent>(
+            Create(std::string("<ShadowCameraComponent><ShadowMapSize>") + c.size +
+                   "</ShadowMapSize><DepthBias>500</DepthBias><DepthBiasClamp>0.5</DepthBiasClamp>"
+                   "<SlopeScaledDepthBias>2</SlopeScaledDepthBias></ShadowCameraComponent>"));
         ASSERT_TRUE(shadow) << c.size;
         const ShadowProps& props = shadow->GetShadowCameraNode()->GetShadowProps();
         EXPECT_EQ(props.width, c.expected) << c.size;

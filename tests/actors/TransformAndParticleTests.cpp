@@ -51,7 +51,8 @@ TEST(TransformComponent, BuildsScaleRotationTranslation)
     for (const auto& c : cases) {
         auto transform = InitTransform(c.xml);
         for (int row = 0; row < 4; ++row)
-            ExpectRow(transform->GetWorld(), row, c.rows[row][0], c.rows[row][1], c.rows[row][2], c.rows[row][3], c.xml);
+            ExpectRow(transform->GetWorld(), row, c.rows[row][0], c.rows[row][1], c.rows[row][2], c.rows[row][3],
+                      c.xml);
         EXPECT_EQ(transform->GetVersion(), 1u);
     }
 }
@@ -167,13 +168,18 @@ TEST_F(ParticleComponentTest, ReadsItsXmlAndRegistersWithTheWorld)
         bool awake;
         float motion;
     } cases[] = {
-        {R"(<ParticleComponent><Acceleration x="0" y="-9.8" z="0">4</Acceleration></ParticleComponent>)", 0.25f, true, 1.6f},
+        {R"(<ParticleComponent><Acceleration x="0" y="-9.8" z="0">4</Acceleration></ParticleComponent>)", 0.25f, true,
+         1.6f},
         {R"(<ParticleComponent><Acceleration x="0" y="0" z="0"/></ParticleComponent>)", 1.0f, true, 1.6f},
-        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">0</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
-        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">-2</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
-        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">1e39</Acceleration></ParticleComponent>)", 0.0f, true, 1.6f},
+        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">0</Acceleration></ParticleComponent>)", 0.0f, true,
+         1.6f},
+        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">-2</Acceleration></ParticleComponent>)", 0.0f, true,
+         1.6f},
+        {R"(<ParticleComponent><Acceleration x="0" y="0" z="0">1e39</Acceleration></ParticleComponent>)", 0.0f, true,
+         1.6f},
         {R"(<ParticleComponent><IsSleep>false</IsSleep></ParticleComponent>)", 1.0f, false, 1.6f},
-        {R"(<ParticleComponent><IsSleep>false</IsSleep><CanSleep>false</CanSleep></ParticleComponent>)", 1.0f, true, 1.6f},
+        {R"(<ParticleComponent><IsSleep>false</IsSleep><CanSleep>false</CanSleep></ParticleComponent>)", 1.0f, true,
+         1.6f},
     };
     for (const auto& c : cases) {
         auto actor = Create(Place(1, 2, 3) + c.xml);
@@ -195,7 +201,8 @@ TEST_F(ParticleComponentTest, ReadsItsXmlAndRegistersWithTheWorld)
         EXPECT_EQ(world->removed.back(), &p) << "the destructor leaves the particle world";
     }
 
-    auto full = Create(R"(<ParticleComponent><Velocity x="1" y="2" z="3"/><Acceleration x="0" y="-1" z="0">2</Acceleration>
+    auto full =
+        Create(R"(<ParticleComponent><Velocity x="1" y="2" z="3"/><Acceleration x="0" y="-1" z="0">2</Acceleration>
         <Damping>0.5</Damping><Radius>3</Radius></ParticleComponent>)");
     const Particle& p = full->GetComponent<ParticleComponent>().lock()->GetParticle();
     EXPECT_EQ(p.velocity.z, 3.0f);

@@ -20,14 +20,15 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 int64_t fakeNow = 0;
-int64_t FakeClock() { return fakeNow; }
+int64_t FakeClock()
+{
+    return fakeNow;
+}
 
 // An engine whose renderer only holds the window, as the main loop needs it.
-class WindowOnlyEngine final : public Engine
-{
+class WindowOnlyEngine final : public Engine {
 public:
     explicit WindowOnlyEngine(std::shared_ptr<WindowSurface> window)
     {
@@ -38,8 +39,7 @@ public:
 };
 
 // Runs scripted actions on given tick numbers and records the ticks and resize kinds.
-class TickScript
-{
+class TickScript {
 public:
     std::map<int, std::function<void()>> actions;
     std::vector<GameTimerDelta> ticks;
@@ -61,8 +61,7 @@ public:
     }
 };
 
-class ApplicationTest : public ::testing::Test
-{
+class ApplicationTest : public ::testing::Test {
 protected:
     ApplicationTest()
     {
@@ -120,16 +119,14 @@ protected:
 
 TEST_F(ApplicationTest, EachPaintIsOneTickOfTheClock)
 {
-    struct PaintCase
-    {
+    struct PaintCase {
         int64_t clock;
         int64_t expectedDelta;
         int64_t expectedTotal;
     };
     // Initialised at 1000: the first tick spans the time since then.
     const PaintCase paints[] = {{5'000, 4'000, 4'000}, {5'000, 0, 4'000}, {9'500, 4'500, 8'500}};
-    for (const PaintCase& paint : paints)
-    {
+    for (const PaintCase& paint : paints) {
         fakeNow = paint.clock;
         events().TriggerEvent(std::make_shared<EvtData_Paint>());
         ASSERT_FALSE(script.ticks.empty());
@@ -146,8 +143,7 @@ TEST_F(ApplicationTest, RegisteringTheTickEventAgainKeepsTheFirstEntry)
     EXPECT_EQ(GetEventTypeName(EvtData_Update_Tick::sk_EventType), "EvtData_Update_Tick");
 }
 
-struct LoopCase
-{
+struct LoopCase {
     const char* name;
     // Tick number → what happens then.
     std::vector<std::pair<int, std::string>> script;
@@ -156,7 +152,10 @@ struct LoopCase
     std::vector<WindowSizeKind> expectedResizeKinds;
 };
 
-void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 const LoopCase kLoops[] = {
     {"closing_the_window_ends_the_run", {{3, "close"}}, true, 3, {}},
@@ -170,16 +169,13 @@ const LoopCase kLoops[] = {
     {"leaving_the_registry_ends_the_run", {{4, "unregister"}}, false, 4, {}},
 };
 
-class MainLoop : public ApplicationTest, public ::testing::WithParamInterface<LoopCase>
-{
-};
+class MainLoop : public ApplicationTest, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(MainLoop, EndsOnlyOnQuitOrUnregistration)
 {
     const LoopCase& c = GetParam();
     const HWND handle = window->GetHandle();
-    for (const auto& [tick, what] : c.script)
-    {
+    for (const auto& [tick, what] : c.script) {
         if (what == "close")
             script.actions[tick] = [this] { InjectWindowEvent(SDL_WINDOWEVENT_CLOSE); };
         else if (what == "minimise")
@@ -201,8 +197,7 @@ TEST_P(MainLoop, EndsOnlyOnQuitOrUnregistration)
     EXPECT_EQ(static_cast<int>(script.ticks.size()), c.expectedTicks);
     EXPECT_EQ(script.resizeKinds, c.expectedResizeKinds);
     EXPECT_TRUE(IsWindow(handle));
-    if (c.endsWithQuit)
-    {
+    if (c.endsWithQuit) {
         EXPECT_FALSE(IsWindowVisible(handle)); // closing hides the window
     }
 }

@@ -4,23 +4,23 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 int64_t fakeNow = 0;
-int64_t FakeClock() { return fakeNow; }
+int64_t FakeClock()
+{
+    return fakeNow;
+}
 
 enum class Step { Reset, Tick };
 
-struct ClockStep
-{
+struct ClockStep {
     int64_t clockValue;
     Step step;
     int64_t expectedDelta;
     int64_t expectedTotal;
 };
 
-struct TimerCase
-{
+struct TimerCase {
     const char* name;
     int64_t clockAtConstruction;
     std::vector<ClockStep> steps;
@@ -38,28 +38,34 @@ const TimerCase kCases[] = {
     // A step backwards is clamped to 0; the next step is measured from the earlier reading.
     {"backwards_clock_clamps_delta",
      0,
-     {{1'000, Step::Reset, 0, 0}, {1'500, Step::Tick, 500, 500}, {1'200, Step::Tick, 0, 200}, {1'300, Step::Tick, 100, 300}}},
+     {{1'000, Step::Reset, 0, 0},
+      {1'500, Step::Tick, 500, 500},
+      {1'200, Step::Tick, 0, 200},
+      {1'300, Step::Tick, 100, 300}}},
     // Reset in the middle of a run restarts totalTime but the next delta is measured from the reset.
     {"reset_restarts_total",
      0,
-     {{0, Step::Reset, 0, 0}, {34'000, Step::Tick, 34'000, 34'000}, {35'000, Step::Reset, 0, 0}, {35'250, Step::Tick, 250, 250}}},
+     {{0, Step::Reset, 0, 0},
+      {34'000, Step::Tick, 34'000, 34'000},
+      {35'000, Step::Reset, 0, 0},
+      {35'250, Step::Tick, 250, 250}}},
     // Without a reset the clock counts from its construction.
     {"construction_acts_as_reset", 7'000, {{7'010, Step::Tick, 10, 10}}},
 };
 
-void PrintTo(const TimerCase& c, std::ostream* out) { *out << c.name; }
-
-class GameTimerCases : public ::testing::TestWithParam<TimerCase>
+void PrintTo(const TimerCase& c, std::ostream* out)
 {
-};
+    *out << c.name;
+}
+
+class GameTimerCases : public ::testing::TestWithParam<TimerCase> {};
 
 TEST_P(GameTimerCases, TickArithmetic)
 {
     const TimerCase& c = GetParam();
     fakeNow = c.clockAtConstruction;
     GameTimer timer(&FakeClock);
-    for (const ClockStep& step : c.steps)
-    {
+    for (const ClockStep& step : c.steps) {
         fakeNow = step.clockValue;
         if (step.step == Step::Reset)
             timer.Reset();
@@ -77,8 +83,7 @@ TEST(GameTimer, SteadyClockNeverGoesBack)
 {
     GameTimer timer;
     timer.Reset();
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         timer.Tick();
         ASSERT_GE(timer.deltaTime, 0);
         ASSERT_EQ(timer.totalTime, timer.currentTime - timer.baseTime);

@@ -19,14 +19,12 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 using Log = std::vector<std::string>;
 
 const char* KindName(WindowSizeKind kind)
 {
-    switch (kind)
-    {
+    switch (kind) {
     case WindowSizeKind::Minimized:
         return "minimized";
     case WindowSizeKind::Maximized:
@@ -40,10 +38,10 @@ const char* KindName(WindowSizeKind kind)
 // ---------------------------------------------------------------------------
 // Records the window events of one surface as short texts.
 
-class EventRecorder
-{
+class EventRecorder {
 public:
-    explicit EventRecorder(IEventManager& manager) : manager(manager)
+    explicit EventRecorder(IEventManager& manager)
+        : manager(manager)
     {
         for (EventType type : kTypes)
             manager.AddListener(MakeDelegate(this, &EventRecorder::OnEvent), type);
@@ -59,18 +57,22 @@ public:
 
 private:
     static constexpr EventType kTypes[] = {
-        EvtData_Window_Close::sk_EventType,         EvtData_Resize_Window::sk_EventType,
-        EvtData_Key_Pressed_Event::sk_EventType,    EvtData_Key_Released_Event::sk_EventType,
-        EvtData_Mouse_Motion::sk_EventType,         EvtData_Mouse_Button_Pressed::sk_EventType,
-        EvtData_Mouse_Button_Released::sk_EventType, EvtData_Mouse_Wheel::sk_EventType,
-        EvtData_DPI_Scale::sk_EventType,            EvtData_OS_Message::sk_EventType,
+        EvtData_Window_Close::sk_EventType,
+        EvtData_Resize_Window::sk_EventType,
+        EvtData_Key_Pressed_Event::sk_EventType,
+        EvtData_Key_Released_Event::sk_EventType,
+        EvtData_Mouse_Motion::sk_EventType,
+        EvtData_Mouse_Button_Pressed::sk_EventType,
+        EvtData_Mouse_Button_Released::sk_EventType,
+        EvtData_Mouse_Wheel::sk_EventType,
+        EvtData_DPI_Scale::sk_EventType,
+        EvtData_OS_Message::sk_EventType,
     };
 
     void OnEvent(IEventDataPtr event)
     {
         std::ostringstream text;
-        switch (event->GetEventType())
-        {
+        switch (event->GetEventType()) {
         case EvtData_OS_Message::sk_EventType:
             ++osMessages;
             return;
@@ -86,9 +88,10 @@ private:
         }
         case EvtData_Key_Pressed_Event::sk_EventType:
         case EvtData_Key_Released_Event::sk_EventType: {
-            const auto& key = event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType
-                                  ? static_cast<const KeyboardState&>(static_cast<const EvtData_Key_Pressed_Event&>(*event))
-                                  : static_cast<const KeyboardState&>(static_cast<const EvtData_Key_Released_Event&>(*event));
+            const auto& key =
+                event->GetEventType() == EvtData_Key_Pressed_Event::sk_EventType
+                    ? static_cast<const KeyboardState&>(static_cast<const EvtData_Key_Pressed_Event&>(*event))
+                    : static_cast<const KeyboardState&>(static_cast<const EvtData_Key_Released_Event&>(*event));
             text << (key.state ? "key down " : "key up ") << std::hex << key.key << std::dec << " char "
                  << key.character << (key.shift ? " shift" : "") << (key.control ? " control" : "")
                  << (key.alt ? " alt" : "");
@@ -102,9 +105,10 @@ private:
         }
         case EvtData_Mouse_Button_Pressed::sk_EventType:
         case EvtData_Mouse_Button_Released::sk_EventType: {
-            const auto& button = event->GetEventType() == EvtData_Mouse_Button_Pressed::sk_EventType
-                                     ? static_cast<const MouseButtonState&>(static_cast<const EvtData_Mouse_Button_Pressed&>(*event))
-                                     : static_cast<const MouseButtonState&>(static_cast<const EvtData_Mouse_Button_Released&>(*event));
+            const auto& button =
+                event->GetEventType() == EvtData_Mouse_Button_Pressed::sk_EventType
+                    ? static_cast<const MouseButtonState&>(static_cast<const EvtData_Mouse_Button_Pressed&>(*event))
+                    : static_cast<const MouseButtonState&>(static_cast<const EvtData_Mouse_Button_Released&>(*event));
             text << (button.state ? "button down " : "button up ") << button.button << " at " << button.x << ","
                  << button.y << (button.left ? " left" : "") << (button.right ? " right" : "");
             break;
@@ -127,8 +131,7 @@ private:
 // ---------------------------------------------------------------------------
 // System events as the stand-in receives them
 
-struct SystemEvent
-{
+struct SystemEvent {
     enum Kind { KeyDown, KeyUp, Text, Motion, ButtonDown, ButtonUp, Wheel, Window } kind;
     int a = 0; // key scancode, x, button, wheel notches or window event
     int b = 0; // key code, y
@@ -138,8 +141,7 @@ struct SystemEvent
 SDL_Event ToSdl(const SystemEvent& e, Uint32 windowId, Uint16& modifiers)
 {
     SDL_Event sdl{};
-    switch (e.kind)
-    {
+    switch (e.kind) {
     case SystemEvent::KeyDown:
     case SystemEvent::KeyUp: {
         const bool down = e.kind == SystemEvent::KeyDown;
@@ -193,8 +195,7 @@ SDL_Event ToSdl(const SystemEvent& e, Uint32 windowId, Uint16& modifiers)
 
 // ---------------------------------------------------------------------------
 
-class WindowSurfaceTest : public ::testing::Test
-{
+class WindowSurfaceTest : public ::testing::Test {
 protected:
     EventManager eventManager{"Window test", true};
     std::shared_ptr<WindowSurface> surface =
@@ -219,14 +220,12 @@ protected:
         for (const SystemEvent& event : events)
             Win32_InjectSDLEvent(ToSdl(event, windowId, modifiers));
         // The window is hidden, so no paint message keeps the queue busy.
-        for (int guard = 0; guard < 1000 && surface->PumpMessage(); ++guard)
-        {
+        for (int guard = 0; guard < 1000 && surface->PumpMessage(); ++guard) {
         }
     }
 };
 
-struct TranslationCase
-{
+struct TranslationCase {
     const char* name;
     std::vector<SystemEvent> events;
     Log expected;
@@ -268,11 +267,12 @@ const TranslationCase kTranslations[] = {
     {"close_raises_the_close_event", {{SystemEvent::Window, SDL_WINDOWEVENT_CLOSE}}, {"close 1"}},
 };
 
-void PrintTo(const TranslationCase& c, std::ostream* out) { *out << c.name; }
-
-class WindowTranslation : public WindowSurfaceTest, public ::testing::WithParamInterface<TranslationCase>
+void PrintTo(const TranslationCase& c, std::ostream* out)
 {
-};
+    *out << c.name;
+}
+
+class WindowTranslation : public WindowSurfaceTest, public ::testing::WithParamInterface<TranslationCase> {};
 
 TEST_P(WindowTranslation, RaisesTheseEvents)
 {
@@ -357,10 +357,12 @@ TEST_F(WindowSurfaceTest, QuitMessageEndsPumping)
 // ---------------------------------------------------------------------------
 // Views see input first
 
-class ConsumingView final : public IEngineView
-{
+class ConsumingView final : public IEngineView {
 public:
-    explicit ConsumingView(int32_t answer, Log& log) : answer(answer), log(log) {}
+    explicit ConsumingView(int32_t answer, Log& log)
+        : answer(answer)
+        , log(log)
+    {}
     HRESULT OnRestore() override { return S_OK; }
     HRESULT OnLostDevice() override { return S_OK; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override {}
@@ -384,8 +386,7 @@ private:
     Log& log;
 };
 
-class EngineWithViews final : public Engine
-{
+class EngineWithViews final : public Engine {
 public:
     explicit EngineWithViews(std::vector<std::shared_ptr<IEngineView>> views)
     {
@@ -398,8 +399,7 @@ public:
 
 TEST_F(WindowSurfaceTest, ViewsSeeInputLastAddedFirstAndAConsumedMessageRaisesNoInputEvent)
 {
-    struct ViewCase
-    {
+    struct ViewCase {
         const char* name;
         int32_t firstAnswer;
         int32_t lastAnswer;
@@ -412,13 +412,12 @@ TEST_F(WindowSurfaceTest, ViewsSeeInputLastAddedFirstAndAConsumedMessageRaisesNo
         {"last_view_consumes", 0, 1, {"view 1 msg " + move}, {}},
         {"first_view_consumes", 1, 0, {"view 0 msg " + move, "view 1 msg " + move}, {}},
     };
-    for (const ViewCase& c : cases)
-    {
+    for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
         Log viewCalls;
-        Engine::SetGlobal(std::make_shared<EngineWithViews>(std::vector<std::shared_ptr<IEngineView>>{
-            std::make_shared<ConsumingView>(c.firstAnswer, viewCalls),
-            std::make_shared<ConsumingView>(c.lastAnswer, viewCalls)}));
+        Engine::SetGlobal(std::make_shared<EngineWithViews>(
+            std::vector<std::shared_ptr<IEngineView>>{std::make_shared<ConsumingView>(c.firstAnswer, viewCalls),
+                                                      std::make_shared<ConsumingView>(c.lastAnswer, viewCalls)}));
         recorder.log.clear();
         recorder.osMessages = 0;
         // A fresh surface, so that relative motion starts at the origin.

@@ -74,9 +74,7 @@ TEST_F(ModelSceneTest, ADamagedCacheIsReplacedByANewImport)
     const struct {
         const char* what;
         std::string bytes;
-    } damages[] = {{"garbage", "this is not a model cache"},
-                   {"empty", ""},
-                   {"header only", good.substr(0, 64)}};
+    } damages[] = {{"garbage", "this is not a model cache"}, {"empty", ""}, {"header only", good.substr(0, 64)}};
     for (const auto& damage : damages) {
         WriteText(cache, damage.bytes);
         ::testing::internal::CaptureStderr();
@@ -110,14 +108,15 @@ TEST(SceneValidation, EveryIndexOutsideItsListIsNamed)
         const char* expected;
     } cases[] = {
         {"intact", [](aiScene&) {}, ""},
-        {"face index", [](aiScene& s) { s.mMeshes[0]->mFaces[1].mIndices[2] = 4; }, "mesh 0 face 1 names vertex 4 of 4"},
+        {"face index", [](aiScene& s) { s.mMeshes[0]->mFaces[1].mIndices[2] = 4; },
+         "mesh 0 face 1 names vertex 4 of 4"},
         {"material index", [](aiScene& s) { s.mMeshes[0]->mMaterialIndex = 1; }, "mesh 0 uses material 1 of 1"},
         {"node mesh", [](aiScene& s) { s.mRootNode->mMeshes[0] = 3; }, "node \"Made\" names mesh 3 of 1"},
         {"bone vertex",
          [](aiScene& s) {
              aiMesh& mesh = *s.mMeshes[0];
              mesh.mNumBones = 1;
-             mesh.mBones = new aiBone*[1]{new aiBone()};
+             mesh.mBones = new aiBone* [1] { new aiBone() };
              mesh.mBones[0]->mName = aiString("Arm");
              mesh.mBones[0]->mNumWeights = 1;
              mesh.mBones[0]->mWeights = new aiVertexWeight[1]{aiVertexWeight(9, 1.0f)};
@@ -252,7 +251,7 @@ std::unique_ptr<aiScene> SkinnedScene()
 
     aiMesh& mesh = *scene->mMeshes[0];
     mesh.mNumBones = 2;
-    mesh.mBones = new aiBone*[2]{new aiBone(), new aiBone()};
+    mesh.mBones = new aiBone* [2] { new aiBone(), new aiBone() };
     mesh.mBones[0]->mName = aiString("Hips");
     mesh.mBones[1]->mName = aiString("Spine");
     mesh.mBones[1]->mOffsetMatrix = aiMatrix4x4(1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7, 0, 0, 0, 1);

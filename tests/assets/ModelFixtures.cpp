@@ -10,8 +10,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace ModelFixtures
-{
+namespace ModelFixtures {
 
 ScratchDirectory::ScratchDirectory(const std::string& name)
     : path(std::filesystem::temp_directory_path() / ("kelvane-" + name + "-" + std::to_string(::getpid())))
@@ -44,8 +43,7 @@ void WriteText(const std::filesystem::path& file, const std::string& text)
     WriteBytes(file, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-namespace
-{
+namespace {
 
 std::vector<uint8_t> TgaHeader(uint8_t imageType, uint8_t bitsPerPixel)
 {
@@ -147,12 +145,10 @@ map_Ka ao.tga
     return "models/multi.obj";
 }
 
-namespace
-{
+namespace {
 
 // Little-endian binary buffer of the glTF fixture.
-struct Blob
-{
+struct Blob {
     std::vector<uint8_t> bytes;
     size_t Floats(std::initializer_list<float> values)
     {
@@ -203,7 +199,8 @@ std::string WriteTwoBoneChainGltf()
     WriteBytes("models/chain/chain.bin", blob.bytes);
 
     auto view = [](size_t offset, size_t length) {
-        return "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(length) + "}";
+        return "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) + ",\"byteLength\":" + std::to_string(length) +
+               "}";
     };
     const std::string json = R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
 "nodes":[{"name":"XRoot","children":[1,3]},{"name":"Root","children":[2]},
@@ -214,8 +211,10 @@ std::string WriteTwoBoneChainGltf()
 "textures":[{"source":0}],"images":[{"uri":"skin.tga"}],
 "animations":[{"name":"Bend","samplers":[{"input":6,"output":7,"interpolation":"LINEAR"},{"input":6,"output":8,"interpolation":"LINEAR"},{"input":6,"output":9,"interpolation":"LINEAR"}],
 "channels":[{"sampler":0,"target":{"node":2,"path":"translation"}},{"sampler":1,"target":{"node":2,"path":"rotation"}},{"sampler":2,"target":{"node":2,"path":"scale"}}]}],
-"buffers":[{"uri":"chain.bin","byteLength":)" + std::to_string(blob.bytes.size()) + R"(}],
-"bufferViews":[)" + view(positions, 48) + "," + view(normals, 48) + "," + view(joints, 16) + "," + view(weights, 64) + "," +
+"buffers":[{"uri":"chain.bin","byteLength":)" +
+                             std::to_string(blob.bytes.size()) + R"(}],
+"bufferViews":[)" + view(positions, 48) +
+                             "," + view(normals, 48) + "," + view(joints, 16) + "," + view(weights, 64) + "," +
                              view(indices, 12) + "," + view(inverseBinds, 128) + "," + view(times, 12) + "," +
                              view(translations, 36) + "," + view(rotations, 48) + "," + view(scales, 36) + R"(],
 "accessors":[
@@ -239,7 +238,7 @@ std::unique_ptr<aiScene> MakeScene(const std::vector<aiVector3D>& positions,
 {
     auto scene = std::make_unique<aiScene>();
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial()};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial() };
 
     auto* mesh = new aiMesh();
     mesh->mName = aiString("Made");
@@ -255,7 +254,7 @@ std::unique_ptr<aiScene> MakeScene(const std::vector<aiVector3D>& positions,
         std::copy(faces[f].begin(), faces[f].end(), mesh->mFaces[f].mIndices);
     }
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{mesh};
+    scene->mMeshes = new aiMesh* [1] { mesh };
 
     scene->mRootNode = new aiNode("Made");
     scene->mRootNode->mNumMeshes = 1;

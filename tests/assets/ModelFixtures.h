@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace ModelFixtures
-{
+namespace ModelFixtures {
 
 // A fresh empty directory under the system's temporary folder, removed again on destruction;
 // while it lives it is the working directory (the texture lookup reads "data/textures/" there).
-class ScratchDirectory
-{
+class ScratchDirectory {
 public:
     explicit ScratchDirectory(const std::string& name);
     ~ScratchDirectory();

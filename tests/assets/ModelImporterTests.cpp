@@ -29,8 +29,7 @@ using namespace ModelFixtures;
 namespace {
 
 // Everything an import produced that a later import must reproduce, per mesh in tree order.
-struct MeshRecord
-{
+struct MeshRecord {
     std::string nodeName;
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
@@ -96,7 +95,8 @@ protected:
         if (auto animated = std::dynamic_pointer_cast<AnimatedMeshNode>(node))
             meshes = animated->GetMeshes();
         for (const auto& mesh : meshes) {
-            MeshRecord record{node->GetName(), {}, {}, mesh->GetMaterial()->GetMaterialProperties(), mesh->GetAABB(), mesh};
+            MeshRecord record{node->GetName(), {},  {}, mesh->GetMaterial()->GetMaterialProperties(),
+                              mesh->GetAABB(), mesh};
             const auto vertexBuffer = mesh->GetVertexBuffer(0);
             record.vertices = Download<MeshVertex>(*vertexBuffer, vertexBuffer->GetNumVertices());
             if (const auto& indexBuffer = mesh->GetIndexBuffer())
@@ -120,7 +120,8 @@ protected:
         for (size_t i = 0; i < a.size(); ++i) {
             EXPECT_EQ(a[i].nodeName, b[i].nodeName);
             ASSERT_EQ(a[i].vertices.size(), b[i].vertices.size()) << a[i].nodeName;
-            EXPECT_EQ(std::memcmp(a[i].vertices.data(), b[i].vertices.data(), a[i].vertices.size() * sizeof(MeshVertex)), 0)
+            EXPECT_EQ(
+                std::memcmp(a[i].vertices.data(), b[i].vertices.data(), a[i].vertices.size() * sizeof(MeshVertex)), 0)
                 << a[i].nodeName;
             EXPECT_EQ(a[i].indices, b[i].indices) << a[i].nodeName;
             EXPECT_EQ(std::memcmp(&a[i].material, &b[i].material, sizeof(MaterialProperties)), 0) << a[i].nodeName;
@@ -192,7 +193,8 @@ TEST_F(ModelImporterTest, MaterialsFillTheirSlotsThroughTheThreeLookupSteps)
     };
     for (const auto& expected : expectedFlags)
         EXPECT_EQ(ByMaterial(records, expected.material).material.TextureFlags, expected.flags) << expected.material;
-    EXPECT_EQ(TextureName(*ByMaterial(records, "Normal").mesh->GetMaterial(), TextureType::Normal), L"models/height24.tga");
+    EXPECT_EQ(TextureName(*ByMaterial(records, "Normal").mesh->GetMaterial(), TextureType::Normal),
+              L"models/height24.tga");
     EXPECT_EQ(ByMaterial(records, "Missing").mesh->GetMaterial()->GetTexture(TextureType::Diffuse), nullptr);
 }
 
@@ -349,7 +351,7 @@ TEST_F(ModelImporterTest, ATwoBoneChainCarriesItsInfluencesClipAndFinalTransform
     // The child turns about its joint at (0, 1, 0): 45 degrees at 1 s, 90 at 2 s.
     const struct {
         float seconds;
-        XMFLOAT3 tip; // where (1, 1, 0) goes
+        XMFLOAT3 tip;  // where (1, 1, 0) goes
         XMFLOAT3 seam; // (1, 0, 0), half on each bone: halfway between staying and turning
     } poses[] = {{0.0f, {1, 1, 0}, {1, 0, 0}},
                  {1.0f, {0.70710678f, 1.70710678f, 0}, {1.20710678f, 0.5f, 0}},
@@ -380,7 +382,8 @@ TEST_F(ModelImporterTest, TheSecondImportReadsOnlyTheCacheAndGivesTheSameTree)
     ASSERT_TRUE(std::filesystem::is_regular_file("models/multi.assbin"));
     ASSERT_TRUE(std::filesystem::is_regular_file("models/chain/chain.assbin"));
 
-    for (const char* model : {"models/multi.obj", "models/multi.mtl", "models/chain/chain.gltf", "models/chain/chain.bin"})
+    for (const char* model :
+         {"models/multi.obj", "models/multi.mtl", "models/chain/chain.gltf", "models/chain/chain.bin"})
         std::filesystem::remove(model);
     ExpectSameRecords(Records(ImportStatic(staticPath, true)), staticFirst);
     ExpectSameRecords(Records(ImportSkinned(skinnedPath, secondData)), skinnedFirst);

@@ -50,11 +50,13 @@ TEST(BoneAnimation, InterpolatesLikeActorTracksClampedAtBothEnds)
     const struct {
         float seconds;
         float x, scaleX, angle;
-    } cases[] = {{0.0f, 0.0f, 1.0f, 0.0f}, {2.0f, 2.0f, 2.0f, XM_PIDIV4}, {3.0f, 4.0f, 3.0f, XM_PIDIV2},
+    } cases[] = {{0.0f, 0.0f, 1.0f, 0.0f},
+                 {2.0f, 2.0f, 2.0f, XM_PIDIV4},
+                 {3.0f, 4.0f, 3.0f, XM_PIDIV2},
                  {9.0f, 4.0f, 3.0f, XM_PIDIV2}};
     for (const auto& c : cases) {
-        const XMMATRIX expected = XMMatrixScaling(c.scaleX, 1.0f, 1.0f) * XMMatrixRotationZ(c.angle) *
-                                  XMMatrixTranslation(c.x, 0.0f, 0.0f);
+        const XMMATRIX expected =
+            XMMatrixScaling(c.scaleX, 1.0f, 1.0f) * XMMatrixRotationZ(c.angle) * XMMatrixTranslation(c.x, 0.0f, 0.0f);
         ExpectMatrixNear(bone->Interpolate(c.seconds), expected, "t = " + std::to_string(c.seconds));
     }
     // Any empty list gives the identity.
@@ -85,8 +87,8 @@ protected:
         data.boneHierarchy = {0, 0};
         data.boneOffsets = {Stored(XMMatrixIdentity()), Stored(XMMatrixTranslation(0.0f, -1.0f, 0.0f))};
         AnimationClip clip;
-        clip.boneAnimations = {nullptr, Keys({{0.0f, {0, 1, 0}}}, {{0.0f, NoTurn}, {2.0f, QuaternionZ(XM_PIDIV2)}},
-                                             {{0.0f, {1, 1, 1}}})};
+        clip.boneAnimations = {
+            nullptr, Keys({{0.0f, {0, 1, 0}}}, {{0.0f, NoTurn}, {2.0f, QuaternionZ(XM_PIDIV2)}}, {{0.0f, {1, 1, 1}}})};
         data.animations["Bend"] = clip;
         data.clipOrder = {"Bend"};
     }

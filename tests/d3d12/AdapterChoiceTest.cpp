@@ -34,7 +34,8 @@ const AdapterCase adapterCases[] = {
     {"no adapters", {}, -1},
 };
 
-TEST(AdapterChoice, FollowsTheAdapterRule) {
+TEST(AdapterChoice, FollowsTheAdapterRule)
+{
     for (const AdapterCase& c : adapterCases) {
         std::vector<std::shared_ptr<AdapterData>> adapters;
         for (const Candidate& candidate : c.adapters) {
@@ -49,8 +50,7 @@ TEST(AdapterChoice, FollowsTheAdapterRule) {
                 AdapterReader::ChooseAdapter(adapters);
                 ADD_FAILURE() << c.name << ": expected no adapter";
             } catch (const std::runtime_error& error) {
-                EXPECT_NE(std::string(error.what()).find("No graphics adapter qualifies"), std::string::npos)
-                    << c.name;
+                EXPECT_NE(std::string(error.what()).find("No graphics adapter qualifies"), std::string::npos) << c.name;
             }
         } else {
             EXPECT_EQ(AdapterReader::ChooseAdapter(adapters), adapters[c.expectedIndex]) << c.name;

@@ -14,7 +14,8 @@ namespace {
 
 using CommandListTest = FrameworkTest;
 
-TEST_F(CommandListTest, CopyBufferUploadsTheBytesOnTheCopyQueue) {
+TEST_F(CommandListTest, CopyBufferUploadsTheBytesOnTheCopyQueue)
+{
     std::vector<uint8_t> data(3000);
     std::iota(data.begin(), data.end(), uint8_t{1});
 
@@ -30,7 +31,8 @@ TEST_F(CommandListTest, CopyBufferUploadsTheBytesOnTheCopyQueue) {
     EXPECT_EQ(ReadBack(buffer.Get(), data.size()), data);
 }
 
-TEST_F(CommandListTest, AnEmptyBufferUploadIsRefused) {
+TEST_F(CommandListTest, AnEmptyBufferUploadIsRefused)
+{
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
     auto list = queue.GetCommandList();
     const uint32_t value = 1;
@@ -43,7 +45,8 @@ TEST_F(CommandListTest, AnEmptyBufferUploadIsRefused) {
     queue.ExecuteCommandList(list);
 }
 
-TEST_F(CommandListTest, TheGlobalStateForgetsAResourceOnceItIsDestroyed) {
+TEST_F(CommandListTest, TheGlobalStateForgetsAResourceOnceItIsDestroyed)
+{
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
     auto list = queue.GetCommandList();
     ComPtr<ID3D12Resource> buffer = list->CopyBuffer(256, std::vector<uint8_t>(256, 1).data());
@@ -62,7 +65,8 @@ TEST_F(CommandListTest, TheGlobalStateForgetsAResourceOnceItIsDestroyed) {
     EXPECT_FALSE(ResourceStateTracker::GetGlobalResourceState(address).has_value());
 }
 
-TEST_F(CommandListTest, TrackedResourcesLiveUntilTheListIsRecycled) {
+TEST_F(CommandListTest, TrackedResourcesLiveUntilTheListIsRecycled)
+{
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
     auto list = queue.GetCommandList();
     ComPtr<ID3D12Resource> buffer = list->CopyBuffer(256, std::vector<uint8_t>(256, 1).data());
@@ -76,7 +80,8 @@ TEST_F(CommandListTest, TrackedResourcesLiveUntilTheListIsRecycled) {
     EXPECT_FALSE(ResourceStateTracker::GetGlobalResourceState(address).has_value());
 }
 
-TEST_F(CommandListTest, CloseReportsWhetherFirstUsesNeedBarriersBeforeTheList) {
+TEST_F(CommandListTest, CloseReportsWhetherFirstUsesNeedBarriersBeforeTheList)
+{
     struct Case {
         const char* name;
         bool registered;
@@ -91,7 +96,8 @@ TEST_F(CommandListTest, CloseReportsWhetherFirstUsesNeedBarriersBeforeTheList) {
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     for (const Case& c : cases) {
         ComPtr<ID3D12Resource> buffer = CreateBuffer(256, D3D12_HEAP_TYPE_DEFAULT);
-        if (c.registered) ResourceStateTracker::AddGlobalResourceState(buffer.Get());
+        if (c.registered)
+            ResourceStateTracker::AddGlobalResourceState(buffer.Get());
         auto list = queue.GetCommandList();
         auto pending = queue.GetCommandList();
         list->TransitionBarrier(buffer.Get(), c.requested);
@@ -109,7 +115,8 @@ TEST_F(CommandListTest, CloseReportsWhetherFirstUsesNeedBarriersBeforeTheList) {
     }
 }
 
-TEST_F(CommandListTest, UploadPagesFitExactlyOnePageAndRestartAfterReset) {
+TEST_F(CommandListTest, UploadPagesFitExactlyOnePageAndRestartAfterReset)
+{
     UploadBuffer upload(D3D12Device());
     const size_t page = UploadBuffer::DefaultPageSize;
     EXPECT_EQ(page, 0x200000u);
@@ -129,7 +136,8 @@ TEST_F(CommandListTest, UploadPagesFitExactlyOnePageAndRestartAfterReset) {
     EXPECT_EQ(restarted.cpu, whole.cpu);
 }
 
-TEST_F(CommandListTest, UploadOffsetsFollowTheBitwiseRounding) {
+TEST_F(CommandListTest, UploadOffsetsFollowTheBitwiseRounding)
+{
     struct Case {
         size_t size, alignment;
         std::vector<uint64_t> offsets; // of consecutive allocations

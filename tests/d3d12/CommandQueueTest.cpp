@@ -14,7 +14,8 @@ using CommandQueueTest = FrameworkTest;
 const D3D12_COMMAND_LIST_TYPE queueTypes[] = {D3D12_COMMAND_LIST_TYPE_DIRECT, D3D12_COMMAND_LIST_TYPE_COMPUTE,
                                               D3D12_COMMAND_LIST_TYPE_COPY};
 
-TEST_F(CommandQueueTest, ConsecutiveSubmissionsReturnConsecutiveFenceValues) {
+TEST_F(CommandQueueTest, ConsecutiveSubmissionsReturnConsecutiveFenceValues)
+{
     for (const auto type : queueTypes) {
         auto& queue = TestDevice().GetCommandQueue(type);
         EXPECT_EQ(queue.GetCommandListType(), type);
@@ -29,7 +30,8 @@ TEST_F(CommandQueueTest, ConsecutiveSubmissionsReturnConsecutiveFenceValues) {
     }
 }
 
-TEST_F(CommandQueueTest, FlushReturnsOnlyAfterTheSubmittedListsAreRecycled) {
+TEST_F(CommandQueueTest, FlushReturnsOnlyAfterTheSubmittedListsAreRecycled)
+{
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     queue.Flush(); // start from an idle queue
 
@@ -58,7 +60,8 @@ TEST_F(CommandQueueTest, FlushReturnsOnlyAfterTheSubmittedListsAreRecycled) {
     queue.Flush();
 }
 
-TEST_F(CommandQueueTest, ThreadNamesFollowTheQueueType) {
+TEST_F(CommandQueueTest, ThreadNamesFollowTheQueueType)
+{
     EXPECT_EQ(TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).GetInFlightThreadName(),
               "ProccessInFlightCommandLists (Direct)");
     EXPECT_EQ(TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY).GetInFlightThreadName(),

@@ -11,7 +11,8 @@ namespace {
 
 using Blocks = std::vector<std::pair<uint32_t, uint32_t>>;
 
-TEST(DescriptorFreeList, FreedBlocksMergeWithTheirNeighboursOnRelease) {
+TEST(DescriptorFreeList, FreedBlocksMergeWithTheirNeighboursOnRelease)
+{
     DescriptorFreeList list(256);
     const auto a = list.Allocate(10);
     const auto b = list.Allocate(20);
@@ -38,7 +39,8 @@ TEST(DescriptorFreeList, FreedBlocksMergeWithTheirNeighboursOnRelease) {
     EXPECT_EQ(list.NumFreeHandles(), 256u);
 }
 
-TEST(DescriptorFreeList, FreedDescriptorsStayUnusableUntilReleased) {
+TEST(DescriptorFreeList, FreedDescriptorsStayUnusableUntilReleased)
+{
     DescriptorFreeList list(16);
     ASSERT_EQ(list.Allocate(16), 0u);
     list.Free(0, 16);
@@ -48,7 +50,8 @@ TEST(DescriptorFreeList, FreedDescriptorsStayUnusableUntilReleased) {
     EXPECT_EQ(list.Allocate(16), 0u);
 }
 
-TEST(DescriptorFreeList, PicksTheSmallestBlockThatFits) {
+TEST(DescriptorFreeList, PicksTheSmallestBlockThatFits)
+{
     DescriptorFreeList list(100);
     // Carve free holes of 8 at 0, 4 at 20 and 6 at 40, separated by used ranges.
     ASSERT_EQ(list.Allocate(100), 0u);

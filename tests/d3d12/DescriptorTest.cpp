@@ -15,7 +15,8 @@ namespace {
 using DescriptorTest = FrameworkTest;
 constexpr auto CbvSrvUav = D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV;
 
-TEST_F(DescriptorTest, ARequestLargerThanAPageGetsAPageOfItsOwnSize) {
+TEST_F(DescriptorTest, ARequestLargerThanAPageGetsAPageOfItsOwnSize)
+{
     DescriptorAllocator allocator(D3D12Device(), CbvSrvUav, 256);
     auto small = allocator.Allocate(10);
     auto large = allocator.Allocate(300);
@@ -26,7 +27,8 @@ TEST_F(DescriptorTest, ARequestLargerThanAPageGetsAPageOfItsOwnSize) {
     EXPECT_EQ(allocator.GetNumPages(), 2u);
 }
 
-TEST_F(DescriptorTest, FreedDescriptorsComeBackOnlyAfterTheStaleRelease) {
+TEST_F(DescriptorTest, FreedDescriptorsComeBackOnlyAfterTheStaleRelease)
+{
     DescriptorAllocator allocator(D3D12Device(), CbvSrvUav, 256);
     auto first = allocator.Allocate();
     const SIZE_T firstHandle = first.GetDescriptorHandle().ptr;
@@ -41,7 +43,8 @@ TEST_F(DescriptorTest, FreedDescriptorsComeBackOnlyAfterTheStaleRelease) {
     EXPECT_EQ(allocator.Allocate().GetDescriptorHandle().ptr, firstHandle);
 }
 
-TEST_F(DescriptorTest, AllocatingNoDescriptorsIsRefused) {
+TEST_F(DescriptorTest, AllocatingNoDescriptorsIsRefused)
+{
     try {
         TestDevice().AllocateDescriptors(CbvSrvUav, 0);
         ADD_FAILURE() << "0 descriptors were allocated";
@@ -53,7 +56,8 @@ TEST_F(DescriptorTest, AllocatingNoDescriptorsIsRefused) {
 // A command list from the direct queue, submitted (and so recycled) at the end.
 class StagingTest : public FrameworkTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameworkTest::SetUp();
         list = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).GetCommandList();
         descriptors = TestDevice().AllocateDescriptors(CbvSrvUav, 8);
@@ -65,7 +69,8 @@ protected:
         for (uint32_t i = 0; i < 8; ++i)
             D3D12Device()->CreateShaderResourceView(nullptr, &desc, descriptors.GetDescriptorHandle(i));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
         queue.ExecuteCommandList(list);
         list.reset();
@@ -73,7 +78,8 @@ protected:
     }
 
     static DescriptorTableLayout Layout(std::initializer_list<std::pair<uint32_t, uint32_t>> tables,
-                                        uint32_t numParameters = 32) {
+                                        uint32_t numParameters = 32)
+    {
         DescriptorTableLayout layout;
         layout.numParameters = numParameters;
         for (const auto& [index, count] : tables) {
@@ -88,16 +94,19 @@ protected:
         UINT64 gpu;
     };
     // Commits and returns the tables bound, in order.
-    std::vector<Binding> Commit(DynamicDescriptorHeap& heap) {
+    std::vector<Binding> Commit(DynamicDescriptorHeap& heap)
+    {
         std::vector<Binding> bound;
         heap.CommitDescriptorTables(*list, [&](ID3D12GraphicsCommandList*, UINT index, D3D12_GPU_DESCRIPTOR_HANDLE h) {
             bound.push_back({index, h.ptr});
         });
         return bound;
     }
-    static std::vector<UINT> Indices(const std::vector<Binding>& bound) {
+    static std::vector<UINT> Indices(const std::vector<Binding>& bound)
+    {
         std::vector<UINT> indices;
-        for (const auto& b : bound) indices.push_back(b.rootIndex);
+        for (const auto& b : bound)
+            indices.push_back(b.rootIndex);
         return indices;
     }
 
@@ -105,7 +114,8 @@ protected:
     DescriptorAllocation descriptors;
 };
 
-TEST_F(StagingTest, StagingErrorsSurfaceFromTheCommandList) {
+TEST_F(StagingTest, StagingErrorsSurfaceFromTheCommandList)
+{
     auto& heap = list->GetDynamicDescriptorHeap(CbvSrvUav);
     heap.ParseRootSignature(Layout({{0, 4}, {31, 1}}));
     const auto srv = descriptors.GetDescriptorHandle();
@@ -135,7 +145,8 @@ TEST_F(StagingTest, StagingErrorsSurfaceFromTheCommandList) {
     }
 }
 
-TEST_F(StagingTest, RootSignaturesBeyondTheCacheAreRefused) {
+TEST_F(StagingTest, RootSignaturesBeyondTheCacheAreRefused)
+{
     auto& heap = list->GetDynamicDescriptorHeap(CbvSrvUav);
     struct Case {
         const char* name;
@@ -144,8 +155,7 @@ TEST_F(StagingTest, RootSignaturesBeyondTheCacheAreRefused) {
     };
     const Case cases[] = {
         {"tables filling the cache exactly", Layout({{0, 1000}, {5, 24}}), nullptr},
-        {"tables needing one more than the cache",
-         Layout({{0, 1000}, {5, 25}}),
+        {"tables needing one more than the cache", Layout({{0, 1000}, {5, 25}}),
          "Descriptor tables of the root signature need more descriptors than the dynamic descriptor heap can stage."},
         {"33 root parameters", Layout({{0, 1}}, 33), "Root signature has more than 32 root parameters."},
     };
@@ -160,7 +170,8 @@ TEST_F(StagingTest, RootSignaturesBeyondTheCacheAreRefused) {
     }
 }
 
-TEST_F(StagingTest, OnlyStaleTablesAreCopied) {
+TEST_F(StagingTest, OnlyStaleTablesAreCopied)
+{
     auto& heap = list->GetDynamicDescriptorHeap(CbvSrvUav);
     heap.ParseRootSignature(Layout({{0, 2}, {2, 3}}));
     const UINT increment = D3D12Device()->GetDescriptorHandleIncrementSize(CbvSrvUav);
@@ -179,7 +190,8 @@ TEST_F(StagingTest, OnlyStaleTablesAreCopied) {
     EXPECT_EQ(third[0].gpu, first[0].gpu + 5 * increment);
 }
 
-TEST_F(StagingTest, AFullHeapIsReplacedAndEveryTableCopiedAgain) {
+TEST_F(StagingTest, AFullHeapIsReplacedAndEveryTableCopiedAgain)
+{
     DynamicDescriptorHeap heap(D3D12Device(), CbvSrvUav, 8);
     heap.ParseRootSignature(Layout({{0, 3}, {1, 3}}));
     heap.StageDescriptors(0, 0, 3, descriptors.GetDescriptorHandle(0));

@@ -17,19 +17,22 @@ namespace {
 
 constexpr uint32_t Size = 32;
 
-std::vector<char> LoadShader(const std::string& name) {
+std::vector<char> LoadShader(const std::string& name)
+{
     std::ifstream file(std::string(FRAMEWORK_TEST_SHADER_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
     return std::vector<char>(std::istreambuf_iterator<char>(file), {});
 }
 
-uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
 }
 
 using DrawTest = FrameworkTest;
 
-TEST_F(DrawTest, RectanglesTakeTheirColourFromTheStagedPalette) {
+TEST_F(DrawTest, RectanglesTakeTheirColourFromTheStagedPalette)
+{
     ID3D12Device5* device = D3D12Device();
 
     // Root signature: b0 root CBV (vertex), b1 one root constant (pixel), t0 table (pixel).
@@ -43,9 +46,9 @@ TEST_F(DrawTest, RectanglesTakeTheirColourFromTheStagedPalette) {
     ComPtr<ID3DBlob> blob, errors;
     ASSERT_EQ(D3D12SerializeVersionedRootSignature(&rootDesc, &blob, &errors), S_OK);
     ComPtr<ID3D12RootSignature> rootSignature;
-    ASSERT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                          IID_PPV_ARGS(&rootSignature)),
-              S_OK);
+    ASSERT_EQ(
+        device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&rootSignature)),
+        S_OK);
     DescriptorTableLayout layout;
     layout.numParameters = 3;
     layout.descriptorTableBitMask = 1u << 2;

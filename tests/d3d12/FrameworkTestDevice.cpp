@@ -21,12 +21,15 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new DeviceEn
 
 } // namespace
 
-Device& FrameworkTest::TestDevice() {
+Device& FrameworkTest::TestDevice()
+{
     if (!testDevice) {
         ComPtr<ID3D12Debug> debug;
-        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug)))) debug->EnableDebugLayer();
+        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug))))
+            debug->EnableDebugLayer();
         ComPtr<IDXGIFactory6> factory;
-        if (FAILED(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory)))) throw std::runtime_error("no DXGI factory");
+        if (FAILED(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory))))
+            throw std::runtime_error("no DXGI factory");
         AdapterReader reader(factory);
         reader.ReadAdapters();
         testDevice = Device::Create(AdapterReader::ChooseAdapter(reader.GetAdapters()));
@@ -34,42 +37,51 @@ Device& FrameworkTest::TestDevice() {
     return *testDevice;
 }
 
-void FrameworkTest::DestroyTestDevice() { testDevice.reset(); }
+void FrameworkTest::DestroyTestDevice()
+{
+    testDevice.reset();
+}
 
-void FrameworkTest::SetUp() {
+void FrameworkTest::SetUp()
+{
     ASSERT_TRUE(SUCCEEDED(TestDevice().GetD3D12Device().As(&infoQueue))) << "the debug layer is not on";
     infoQueue->ClearStoredMessages();
 }
 
-void FrameworkTest::TearDown() {
+void FrameworkTest::TearDown()
+{
     TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).Flush();
     TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).Flush();
     TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY).Flush();
-    for (const std::string& message : ErrorMessages()) ADD_FAILURE() << message;
+    for (const std::string& message : ErrorMessages())
+        ADD_FAILURE() << message;
 }
 
-std::vector<std::string> FrameworkTest::ErrorMessages() {
+std::vector<std::string> FrameworkTest::ErrorMessages()
+{
     std::vector<std::string> errors;
     const UINT64 count = infoQueue->GetNumStoredMessages();
     for (UINT64 i = 0; i < count; ++i) {
         SIZE_T length = 0;
-        if (FAILED(infoQueue->GetMessage(i, nullptr, &length))) continue;
+        if (FAILED(infoQueue->GetMessage(i, nullptr, &length)))
+            continue;
         std::vector<char> storage(length);
         auto* message = reinterpret_cast<D3D12_MESSAGE*>(storage.data());
-        if (FAILED(infoQueue->GetMessage(i, message, &length))) continue;
+        if (FAILED(infoQueue->GetMessage(i, message, &length)))
+            continue;
         if (message->Severity == D3D12_MESSAGE_SEVERITY_ERROR || message->Severity == D3D12_MESSAGE_SEVERITY_CORRUPTION)
             errors.emplace_back(message->pDescription, message->DescriptionByteLength);
     }
     return errors;
 }
 
-ComPtr<ID3D12Resource> FrameworkTest::CreateBuffer(uint64_t size, D3D12_HEAP_TYPE heapType) {
+ComPtr<ID3D12Resource> FrameworkTest::CreateBuffer(uint64_t size, D3D12_HEAP_TYPE heapType)
+{
     const CD3DX12_HEAP_PROPERTIES heap(heapType);
     const CD3DX12_RESOURCE_DESC desc = CD3DX12_RESOURCE_DESC::Buffer(size);
-    const D3D12_RESOURCE_STATES state =
-        heapType == D3D12_HEAP_TYPE_UPLOAD   ? D3D12_RESOURCE_STATE_GENERIC_READ
-        : heapType == D3D12_HEAP_TYPE_READBACK ? D3D12_RESOURCE_STATE_COPY_DEST
-                                               : D3D12_RESOURCE_STATE_COMMON;
+    const D3D12_RESOURCE_STATES state = heapType == D3D12_HEAP_TYPE_UPLOAD     ? D3D12_RESOURCE_STATE_GENERIC_READ
+                                        : heapType == D3D12_HEAP_TYPE_READBACK ? D3D12_RESOURCE_STATE_COPY_DEST
+                                                                               : D3D12_RESOURCE_STATE_COMMON;
     ComPtr<ID3D12Resource> buffer;
     EXPECT_EQ(D3D12Device()->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
                                                      IID_PPV_ARGS(&buffer)),
@@ -77,7 +89,8 @@ ComPtr<ID3D12Resource> FrameworkTest::CreateBuffer(uint64_t size, D3D12_HEAP_TYP
     return buffer;
 }
 
-std::vector<uint8_t> FrameworkTest::ReadBack(ID3D12Resource* source, uint64_t size) {
+std::vector<uint8_t> FrameworkTest::ReadBack(ID3D12Resource* source, uint64_t size)
+{
     auto readback = CreateBuffer(size, D3D12_HEAP_TYPE_READBACK);
     auto& queue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     auto list = queue.GetCommandList();

@@ -300,7 +300,8 @@ void CheckMaterials(const aiScene& scene, const ModelCase& model)
             EXPECT_EQ(file, file.filename()) << name << ": texture paths are bare file names";
             EXPECT_TRUE(fs::is_regular_file(fs::path(TextureFolder) / file.filename())) << name << ": " << file;
         }
-        EXPECT_EQ(present, std::set<aiTextureType>(expected->fileTextures.begin(), expected->fileTextures.end())) << name;
+        EXPECT_EQ(present, std::set<aiTextureType>(expected->fileTextures.begin(), expected->fileTextures.end()))
+            << name;
         float opacity = 1.0f;
         material.Get(AI_MATKEY_OPACITY, opacity);
         EXPECT_FLOAT_EQ(opacity, 1.0f) << name;

@@ -57,20 +57,29 @@ struct MaterialCase {
 struct ModelCase {
     const char* path;
     ModelKind kind;
-    bool invertNormalY; // as the descriptions using the model ask
+    bool invertNormalY;                  // as the descriptions using the model ask
     std::vector<MaterialCase> materials; // every material a mesh uses
 };
 
 inline const std::vector<ModelCase>& Models()
 {
     static const std::vector<ModelCase> models = {
-        {"data/models/ground/ground.obj", ModelKind::Static, false,
+        {"data/models/ground/ground.obj",
+         ModelKind::Static,
+         false,
          {{"Meadow", {aiTextureType_DIFFUSE, aiTextureType_HEIGHT}, TextureFlag_Diffuse | TextureFlag_Bump}}},
-        {"data/models/crate/crate.obj", ModelKind::Static, false,
+        {"data/models/crate/crate.obj",
+         ModelKind::Static,
+         false,
          {{"CrateWood", {aiTextureType_DIFFUSE, aiTextureType_SPECULAR}, TextureFlag_Diffuse | TextureFlag_Specular}}},
-        {"data/models/tree/tree.obj", ModelKind::Static, false,
-         {{"Bark", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse}, {"Leaves", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse}}},
-        {"data/models/lamp/lamp.obj", ModelKind::Static, false,
+        {"data/models/tree/tree.obj",
+         ModelKind::Static,
+         false,
+         {{"Bark", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse},
+          {"Leaves", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse}}},
+        {"data/models/lamp/lamp.obj",
+         ModelKind::Static,
+         false,
          {{"Iron",
            {aiTextureType_DIFFUSE, aiTextureType_AMBIENT, aiTextureType_SHININESS, aiTextureType_DISPLACEMENT,
             aiTextureType_METALNESS},
@@ -78,13 +87,23 @@ inline const std::vector<ModelCase>& Models()
                TextureFlag_Metalness},
           {"Glow", {aiTextureType_EMISSIVE}, TextureFlag_Emissive}}},
         {"data/models/needle/needle.obj", ModelKind::Static, false, {{"Signal", {}, 0}}},
-        {"data/models/orb/orb.obj", ModelKind::Static, false, {{"Shell", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse}}},
-        {"data/models/monolith/monolith.gltf", ModelKind::Static, true,
-         {{"Granite", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR, aiTextureType_NORMALS},
+        {"data/models/orb/orb.obj",
+         ModelKind::Static,
+         false,
+         {{"Shell", {aiTextureType_DIFFUSE}, TextureFlag_Diffuse}}},
+        {"data/models/monolith/monolith.gltf",
+         ModelKind::Static,
+         true,
+         {{"Granite",
+           {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR, aiTextureType_NORMALS},
            TextureFlag_Diffuse | TextureFlag_Normal | TextureFlag_InvertNormalY}}},
-        {"data/models/figure/figure.gltf", ModelKind::Skinned, false,
+        {"data/models/figure/figure.gltf",
+         ModelKind::Skinned,
+         false,
          {{"Clothes", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, TextureFlag_Diffuse}}},
-        {"data/models/stalk/stalk.gltf", ModelKind::Skinned, false,
+        {"data/models/stalk/stalk.gltf",
+         ModelKind::Skinned,
+         false,
          {{"Stalk", {aiTextureType_DIFFUSE, aiTextureType_BASE_COLOR}, TextureFlag_Diffuse}}},
     };
     return models;

@@ -18,14 +18,12 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // How a run with a bad input must go.
-enum class Outcome
-{
+enum class Outcome {
     RunsUntilClosed, // the fallback holds: the window opens, frames run, closing ends it with 0
     EndsByItself,    // the program stops on its own with the row's exit code and message
 };
@@ -33,14 +31,13 @@ enum class Outcome
 // The exit code of a start-up that failed with a message (-1 as the shell sees it).
 constexpr int kStartFailed = 255;
 
-struct BadInput
-{
+struct BadInput {
     const char* name;
     std::function<void(const fs::path& runDirectory)> spoil;
     std::vector<e2e::EnvironmentChange> environment;
     Outcome outcome;
     int exitCode = 0;
-    const char* message = nullptr;            // must appear in the program's output
+    const char* message = nullptr;             // must appear in the program's output
     std::optional<std::pair<int, int>> size{}; // the window's client size, when the row fixes it
 };
 
@@ -105,57 +102,117 @@ const std::vector<BadInput>& Rows()
 {
     static const std::vector<BadInput> rows{
         // Options: the defaults hold where the file says nothing usable.
-        {"OptionsFileMalformed", Replace("application_options.xml", "<PlayerOptions><Graphics><Width>"), {},
-         Outcome::RunsUntilClosed, 0, nullptr, std::pair{800, 600}},
-        {"OptionsWithoutPlayerOptions", Replace("application_options.xml", "<Graphics><Width>300</Width></Graphics>"),
-         {}, Outcome::RunsUntilClosed, 0, nullptr, std::pair{800, 600}},
+        {"OptionsFileMalformed",
+         Replace("application_options.xml", "<PlayerOptions><Graphics><Width>"),
+         {},
+         Outcome::RunsUntilClosed,
+         0,
+         nullptr,
+         std::pair{800, 600}},
+        {"OptionsWithoutPlayerOptions",
+         Replace("application_options.xml", "<Graphics><Width>300</Width></Graphics>"),
+         {},
+         Outcome::RunsUntilClosed,
+         0,
+         nullptr,
+         std::pair{800, 600}},
         {"OptionsSizeZero", Replace("application_options.xml", Options("0", "0")), {}, Outcome::RunsUntilClosed},
-        {"OptionsSizeNegative", Replace("application_options.xml", Options("-5", "-600")), {},
+        {"OptionsSizeNegative",
+         Replace("application_options.xml", Options("-5", "-600")),
+         {},
          Outcome::RunsUntilClosed},
-        {"OptionsSizeNotANumber", Replace("application_options.xml", Options("wide", "1e9")), {},
+        {"OptionsSizeNotANumber",
+         Replace("application_options.xml", Options("wide", "1e9")),
+         {},
          Outcome::RunsUntilClosed},
-        {"OptionsSizeHuge", Replace("application_options.xml", Options("100000", "100000")), {},
-         Outcome::EndsByItself, kStartFailed, "Could not create the render window."},
+        {"OptionsSizeHuge",
+         Replace("application_options.xml", Options("100000", "100000")),
+         {},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "Could not create the render window."},
         // The main menu world: without it there is nothing to show, so the run ends.
-        {"MainMenuMissing", Remove("main_menu.xml"), {}, Outcome::EndsByItself, 0,
+        {"MainMenuMissing",
+         Remove("main_menu.xml"),
+         {},
+         Outcome::EndsByItself,
+         0,
          "The main menu world could not be loaded"},
-        {"MainMenuMalformed", Replace("main_menu.xml", "<World><Actors><Actor resource=\"x\">"), {},
-         Outcome::EndsByItself, 0, "The main menu world could not be loaded"},
-        {"MainMenuWithoutWorld", Replace("main_menu.xml", "<Actors/>"), {}, Outcome::EndsByItself, 0,
+        {"MainMenuMalformed",
+         Replace("main_menu.xml", "<World><Actors><Actor resource=\"x\">"),
+         {},
+         Outcome::EndsByItself,
+         0,
          "The main menu world could not be loaded"},
-        {"MainMenuBinaryNoise", Replace("main_menu.xml", Garbage()), {}, Outcome::EndsByItself, 0,
+        {"MainMenuWithoutWorld",
+         Replace("main_menu.xml", "<Actors/>"),
+         {},
+         Outcome::EndsByItself,
+         0,
+         "The main menu world could not be loaded"},
+        {"MainMenuBinaryNoise",
+         Replace("main_menu.xml", Garbage()),
+         {},
+         Outcome::EndsByItself,
+         0,
          "The main menu world could not be loaded"},
         // Actors: one that cannot be built is skipped, the others are created.
         {"ActorFileMissing", Remove(kActor), {}, Outcome::RunsUntilClosed},
-        {"ActorFileMalformed", Replace(kActor, "<Actor><TransformComponent><Position x=\"1\""), {},
+        {"ActorFileMalformed",
+         Replace(kActor, "<Actor><TransformComponent><Position x=\"1\""),
+         {},
          Outcome::RunsUntilClosed},
-        {"ActorValuesNotNumbers", Replace(kActor, "<Actor><TransformComponent><Position x=\"far\" y=\"\" z=\"1e999\"/>"
-                                                  "<Rotation x=\"nan\"/><Scale x=\"-0\"/></TransformComponent></Actor>"),
-         {}, Outcome::RunsUntilClosed, 0, "skipped actor \"Lamp\""},
+        {"ActorValuesNotNumbers",
+         Replace(kActor, "<Actor><TransformComponent><Position x=\"far\" y=\"\" z=\"1e999\"/>"
+                         "<Rotation x=\"nan\"/><Scale x=\"-0\"/></TransformComponent></Actor>"),
+         {},
+         Outcome::RunsUntilClosed,
+         0,
+         "skipped actor \"Lamp\""},
         // Models: one that cannot be read leaves its actors without a mesh; a damaged cache is
         // rebuilt from the model.
         {"StaticModelMissing", RemoveModel(kStaticModel), {}, Outcome::RunsUntilClosed},
         {"StaticModelCorrupt", ReplaceModel(kStaticModel, Garbage()), {}, Outcome::RunsUntilClosed},
-        {"SkinnedModelCorrupt", ReplaceModel(kSkinnedModel, "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{"),
-         {}, Outcome::RunsUntilClosed},
-        {"ModelCacheCorrupt", Replace("data/models/crate/crate.assbin", "ASSIMP.binary-dump." + Garbage()), {},
+        {"SkinnedModelCorrupt",
+         ReplaceModel(kSkinnedModel, "{\"asset\": {\"version\": \"2.0\"}, \"meshes\": [{"),
+         {},
+         Outcome::RunsUntilClosed},
+        {"ModelCacheCorrupt",
+         Replace("data/models/crate/crate.assbin", "ASSIMP.binary-dump." + Garbage()),
+         {},
          Outcome::RunsUntilClosed},
         // Textures and shaders the models need.
-        {"TextureCorrupt", Replace("data/textures/crate.dds", Garbage()), {}, Outcome::RunsUntilClosed, 0,
+        {"TextureCorrupt",
+         Replace("data/textures/crate.dds", Garbage()),
+         {},
+         Outcome::RunsUntilClosed,
+         0,
          "the model \"data/models/crate/crate.obj\" could not be loaded"},
         {"TextureTruncated", Replace("data/textures/orb.png", "\x89PNG\r\n\x1a\n"), {}, Outcome::RunsUntilClosed},
         // A shader the program cannot read stops the start with the system's message.
-        {"MipShaderMissing", Remove("GenerateMips_CS.cso"), {}, Outcome::EndsByItself, kStartFailed,
+        {"MipShaderMissing",
+         Remove("GenerateMips_CS.cso"),
+         {},
+         Outcome::EndsByItself,
+         kStartFailed,
          "The system cannot find the file specified."},
         // Music and sound: the program runs silently.
         {"MusicMissing", Remove(kMusic), {}, Outcome::RunsUntilClosed},
         {"MusicCorrupt", Replace(kMusic, Garbage()), {}, Outcome::RunsUntilClosed},
         {"NoAudioDevice", Unchanged(), {{"SDL_AUDIODRIVER", "no-such-audio-driver"}}, Outcome::RunsUntilClosed},
         // Devices: without a display or a graphics device the program cannot start.
-        {"NoDisplay", Unchanged(), {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
-         Outcome::EndsByItself, kStartFailed, "Could not create the render window."},
-        {"NoVulkanDevice", Unchanged(), {{"VK_ICD_FILENAMES", "/nonexistent/icd.json"}, {"VK_DRIVER_FILES", "/nonexistent/icd.json"}},
-         Outcome::EndsByItself, kStartFailed, "No graphics adapter qualifies"},
+        {"NoDisplay",
+         Unchanged(),
+         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "Could not create the render window."},
+        {"NoVulkanDevice",
+         Unchanged(),
+         {{"VK_ICD_FILENAMES", "/nonexistent/icd.json"}, {"VK_DRIVER_FILES", "/nonexistent/icd.json"}},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "No graphics adapter qualifies"},
     };
     return rows;
 }
@@ -167,11 +224,9 @@ fs::path CopyRunDirectory(const std::string& name)
     const fs::path copy = fs::path(ENGINE_TEST_OUTPUT_DIR) / "bad-inputs" / name;
     fs::remove_all(copy);
     fs::create_directories(copy);
-    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR))
-    {
+    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR)) {
         const fs::path target = copy / entry.path().filename();
-        if (entry.path().filename() == "kelvane")
-        {
+        if (entry.path().filename() == "kelvane") {
             std::error_code linkFailed;
             fs::create_hard_link(entry.path(), target, linkFailed);
             if (!linkFailed)
@@ -187,9 +242,7 @@ void PrintTo(const BadInput& row, std::ostream* out)
     *out << row.name;
 }
 
-class BadInputTest : public ::testing::TestWithParam<BadInput>
-{
-};
+class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
 {
@@ -206,13 +259,11 @@ TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
     e2e::Program program(settings);
     ASSERT_TRUE(program.Started()) << std::strerror(program.StartError());
 
-    if (row.outcome == Outcome::RunsUntilClosed)
-    {
+    if (row.outcome == Outcome::RunsUntilClosed) {
         // The limits are generous: start-up under the sanitizers on a busy machine is slow.
         const Window window = display.FindWindow(e2e::kCaption, 120s, program.Id());
         ASSERT_NE(window, 0u) << "no window; output:\n" << e2e::ReadText(settings.outputFile);
-        if (row.size)
-        {
+        if (row.size) {
             const XWindowAttributes attributes = display.Attributes(window);
             EXPECT_EQ(attributes.width, row.size->first);
             EXPECT_EQ(attributes.height, row.size->second);
@@ -224,17 +275,14 @@ TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
         const std::optional<int> exitCode = program.WaitForExit(60s);
         ASSERT_TRUE(exitCode.has_value()) << "the program did not end after the close request";
         EXPECT_EQ(*exitCode, 0);
-    }
-    else
-    {
+    } else {
         const std::optional<int> exitCode = program.WaitForExit(120s);
         ASSERT_TRUE(exitCode.has_value()) << "the program did not end by itself";
         EXPECT_EQ(*exitCode, row.exitCode);
     }
 
     const std::string output = e2e::ReadText(settings.outputFile);
-    if (row.message)
-    {
+    if (row.message) {
         EXPECT_NE(output.find(row.message), std::string::npos) << "output:\n" << output;
     }
     const std::optional<std::string> crash = e2e::FindCrashReport(output);

@@ -17,8 +17,7 @@
 #include <optional>
 #include <thread>
 
-namespace
-{
+namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
@@ -53,8 +52,7 @@ std::vector<float> ReadFrames(const std::string& path)
 double Correlation(const float* a, const float* b, size_t count)
 {
     double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < count; ++i)
-    {
+    for (size_t i = 0; i < count; ++i) {
         ab += double(a[i]) * b[i];
         aa += double(a[i]) * a[i];
         bb += double(b[i]) * b[i];
@@ -66,8 +64,7 @@ double Correlation(const float* a, const float* b, size_t count)
 double BestCorrelation(const std::vector<float>& frames, size_t start, const float* reference)
 {
     double best = -1.0;
-    for (long lag = -kLagRange; lag <= kLagRange; ++lag)
-    {
+    for (long lag = -kLagRange; lag <= kLagRange; ++lag) {
         const long at = long(start) + lag;
         if (at >= 0 && size_t(at) + kCompared <= frames.size())
             best = std::max(best, Correlation(frames.data() + at, reference, kCompared));
@@ -75,8 +72,7 @@ double BestCorrelation(const std::vector<float>& frames, size_t start, const flo
     return best;
 }
 
-struct Pause
-{
+struct Pause {
     size_t begin = 0; // the first silent frame
     size_t end = 0;   // the first frame that sounds again
 };
@@ -86,10 +82,8 @@ std::optional<Pause> LongestPause(const std::vector<float>& frames, size_t from)
 {
     std::optional<Pause> longest;
     size_t i = from;
-    while (i < frames.size())
-    {
-        if (frames[i] != 0.0f)
-        {
+    while (i < frames.size()) {
+        if (frames[i] != 0.0f) {
             ++i;
             continue;
         }
@@ -111,8 +105,7 @@ LaunchSettings DiskAudio()
     return settings;
 }
 
-class PlayerMenuAudioTest : public ::testing::Test
-{
+class PlayerMenuAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

@@ -19,10 +19,8 @@
 
 extern char** environ;
 
-namespace e2e
-{
-namespace
-{
+namespace e2e {
+namespace {
 using namespace std::chrono_literals;
 
 // The test's environment with the given changes applied, as "NAME=value" texts.
@@ -34,8 +32,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
     // Message boxes go to the error stream only: a dialog would wait for a click.
     std::vector<EnvironmentChange> all{{"WIN32_NO_MESSAGE_BOX", "1"}};
     all.insert(all.end(), changes.begin(), changes.end());
-    for (const auto& [name, value] : all)
-    {
+    for (const auto& [name, value] : all) {
         const std::string prefix = name + "=";
         std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
         if (value)
@@ -60,8 +57,7 @@ Program::Program(const LaunchSettings& settings)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    if (!output.empty())
-    {
+    if (!output.empty()) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     }
@@ -74,8 +70,7 @@ Program::Program(const LaunchSettings& settings)
 
 Program::~Program()
 {
-    if (pid > 0 && !exitStatus)
-    {
+    if (pid > 0 && !exitStatus) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -84,27 +79,22 @@ Program::~Program()
 std::optional<int> Program::WaitForExit(std::chrono::seconds limit)
 {
     const auto until = Clock::now() + limit;
-    while (!exitStatus && pid > 0)
-    {
+    while (!exitStatus && pid > 0) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-        {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
             exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             ended = Clock::now();
-        }
-        else if (Clock::now() >= until)
-        {
+        } else if (Clock::now() >= until) {
             break;
-        }
-        else
-        {
+        } else {
             std::this_thread::sleep_for(50ms);
         }
     }
     return exitStatus;
 }
 
-TestDisplay::TestDisplay() : display(XOpenDisplay(nullptr))
+TestDisplay::TestDisplay()
+    : display(XOpenDisplay(nullptr))
 {
     // The program may close its window between two of our requests; that is no failure here.
     XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
@@ -119,8 +109,7 @@ TestDisplay::~TestDisplay()
 Window TestDisplay::FindWindow(const char* caption, std::chrono::seconds limit, pid_t owner)
 {
     const auto until = Clock::now() + limit;
-    while (Clock::now() < until)
-    {
+    while (Clock::now() < until) {
         if (Window window = Search(DefaultRootWindow(display), caption, owner))
             return window;
         std::this_thread::sleep_for(100ms);
@@ -165,8 +154,7 @@ std::vector<unsigned long> TestDisplay::Grab(Window window, int x, int y, int wi
 bool TestDisplay::WaitForMenu(Window window, int left, std::chrono::seconds limit)
 {
     const auto until = Clock::now() + limit;
-    while (Clock::now() < until)
-    {
+    while (Clock::now() < until) {
         const auto shown = Grab(window, left, kMenuTop, kMenuWidth, kMenuHeight);
         if (!shown.empty() && shown.front() != shown[shown.size() / 2])
             return true;
@@ -208,8 +196,7 @@ void TestDisplay::Drag(Window window, int x0, int x1, int y)
 
 void TestDisplay::Key(KeySym key)
 {
-    for (const bool press : {true, false})
-    {
+    for (const bool press : {true, false}) {
         XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), press ? True : False, CurrentTime);
         XFlush(display);
         std::this_thread::sleep_for(500ms);
@@ -228,8 +215,7 @@ pid_t TestDisplay::OwnerOf(Window window)
     pid_t owner = 0;
     if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
                            &data) == Success &&
-        data)
-    {
+        data) {
         if (format == 32 && count == 1)
             owner = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
         XFree(data);
@@ -245,11 +231,9 @@ Window TestDisplay::Search(Window parent, const char* caption, pid_t owner)
     if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &count))
         return 0;
     Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-    {
+    for (unsigned int i = 0; i < count && !found; ++i) {
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name)
-        {
+        if (XFetchName(display, children[i], &name) && name) {
             if (std::strcmp(name, caption) == 0 && Attributes(children[i]).map_state == IsViewable &&
                 (owner == 0 || OwnerOf(children[i]) == owner))
                 found = children[i];
@@ -273,11 +257,10 @@ std::string ReadText(const std::filesystem::path& path)
 
 std::optional<std::string> FindCrashReport(const std::string& output)
 {
-    constexpr std::array<std::string_view, 6> kMarks{
-        "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-        "terminate called",        "Segmentation fault",   "Aborted"};
-    for (std::string_view mark : kMarks)
-    {
+    constexpr std::array<std::string_view, 6> kMarks{"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                                     "runtime error:",          "terminate called",
+                                                     "Segmentation fault",      "Aborted"};
+    for (std::string_view mark : kMarks) {
         if (const size_t at = output.find(mark); at != std::string::npos)
             return output.substr(at, 400);
     }

@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace e2e
-{
+namespace e2e {
 using Clock = std::chrono::steady_clock;
 
 // The caption of the program's main window.
@@ -40,8 +39,7 @@ constexpr int RowY(int row)
 // One environment change for the child: a value to set, or none to remove the variable.
 using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
-struct LaunchSettings
-{
+struct LaunchSettings {
     std::filesystem::path executable = std::filesystem::path(ENGINE_RUN_DIR) / "kelvane";
     // Started from a directory other than its own: the program must find its files itself.
     std::filesystem::path workingDirectory = ENGINE_TEST_OUTPUT_DIR;
@@ -50,8 +48,7 @@ struct LaunchSettings
     std::filesystem::path outputFile;
 };
 
-class Program
-{
+class Program {
 public:
     explicit Program(const LaunchSettings& settings = {});
     ~Program();
@@ -78,8 +75,7 @@ private:
 };
 
 // The test's own connection to the display the program draws on.
-class TestDisplay
-{
+class TestDisplay {
 public:
     TestDisplay();
     ~TestDisplay();

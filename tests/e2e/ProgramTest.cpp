@@ -10,13 +10,11 @@
 
 #include <thread>
 
-namespace
-{
+namespace {
 using namespace e2e;
 using namespace std::chrono_literals;
 
-class ProgramTest : public ::testing::Test
-{
+class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {

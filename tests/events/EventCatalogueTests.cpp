@@ -8,8 +8,7 @@
 #include <sstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 bool IsIdentity(const DirectX::XMFLOAT4X4& m)
 {
@@ -29,13 +28,12 @@ std::string TextOf(const IEventData& event)
 
 // One row per event class: its id and name, its default payload and the text
 // its default payload writes.
-struct CatalogueEntry
-{
+struct CatalogueEntry {
     EventType id;
     std::string name;
-    EventType declaredId;                         // the class's own constant
-    std::function<IEventDataPtr()> make;          // default construction
-    std::function<bool()> registerType;           // RegisterEventType<T>()
+    EventType declaredId;                // the class's own constant
+    std::function<IEventDataPtr()> make; // default construction
+    std::function<bool()> registerType;  // RegisterEventType<T>()
     std::function<void(const IEventData&)> checkDefault;
     std::string defaultText;
 };
@@ -43,19 +41,18 @@ struct CatalogueEntry
 template <class T>
 CatalogueEntry Entry(EventType id, std::function<void(const T&)> check = {}, std::string text = {})
 {
-    return CatalogueEntry{
-        id,
-        T::sk_EventName,
-        T::sk_EventType,
-        [] { return IEventDataPtr(std::make_shared<T>()); },
-        [] { return RegisterEventType<T>(); },
-        [check](const IEventData& event) {
-            const T* typed = dynamic_cast<const T*>(&event);
-            ASSERT_NE(typed, nullptr);
-            if (check)
-                check(*typed);
-        },
-        std::move(text)};
+    return CatalogueEntry{id,
+                          T::sk_EventName,
+                          T::sk_EventType,
+                          [] { return IEventDataPtr(std::make_shared<T>()); },
+                          [] { return RegisterEventType<T>(); },
+                          [check](const IEventData& event) {
+                              const T* typed = dynamic_cast<const T*>(&event);
+                              ASSERT_NE(typed, nullptr);
+                              if (check)
+                                  check(*typed);
+                          },
+                          std::move(text)};
 }
 
 template <class T>
@@ -127,39 +124,42 @@ std::vector<CatalogueEntry> Catalogue()
                                        EXPECT_FALSE(e.left || e.middle || e.right || e.control || e.shift);
                                        EXPECT_EQ(e.x | e.y, 0);
                                    }),
-        Entry<EvtData_OS_Message>(0xD158C6EE,
-                                  [](const EvtData_OS_Message& e) {
-                                      EXPECT_EQ(e.window, HWND{});
-                                      EXPECT_EQ(e.message, 0u);
-                                      EXPECT_EQ(e.wParam, WPARAM{0});
-                                      EXPECT_EQ(e.lParam, LPARAM{0});
-                                  },
-                                  "0 "),
+        Entry<EvtData_OS_Message>(
+            0xD158C6EE,
+            [](const EvtData_OS_Message& e) {
+                EXPECT_EQ(e.window, HWND{});
+                EXPECT_EQ(e.message, 0u);
+                EXPECT_EQ(e.wParam, WPARAM{0});
+                EXPECT_EQ(e.lParam, LPARAM{0});
+            },
+            "0 "),
         Entry<EvtData_Environment_Loaded>(0x8E2AD6E6),
-        Entry<EvtData_Request_New_Actor>(0x40378C64,
-                                         [](const EvtData_Request_New_Actor& e) {
-                                             EXPECT_EQ(e.actorResource, "");
-                                             EXPECT_FALSE(e.hasInitialTransform);
-                                             EXPECT_TRUE(IsIdentity(e.initialTransform));
-                                             EXPECT_EQ(e.serverActorId, 0xFFFFFFFFu);
-                                             EXPECT_EQ(e.viewId, 0);
-                                         },
-                                         " 0 4294967295 "),
-        Entry<EvtData_Request_Destroy_Actor>(
-            0xF5395770, [](const EvtData_Request_Destroy_Actor& e) { EXPECT_EQ(e.actorId, 0u); }),
+        Entry<EvtData_Request_New_Actor>(
+            0x40378C64,
+            [](const EvtData_Request_New_Actor& e) {
+                EXPECT_EQ(e.actorResource, "");
+                EXPECT_FALSE(e.hasInitialTransform);
+                EXPECT_TRUE(IsIdentity(e.initialTransform));
+                EXPECT_EQ(e.serverActorId, 0xFFFFFFFFu);
+                EXPECT_EQ(e.viewId, 0);
+            },
+            " 0 4294967295 "),
+        Entry<EvtData_Request_Destroy_Actor>(0xF5395770,
+                                             [](const EvtData_Request_Destroy_Actor& e) { EXPECT_EQ(e.actorId, 0u); }),
         Entry<EvtData_Move_Actor>(0xEEAA0A40,
                                   [](const EvtData_Move_Actor& e) {
                                       EXPECT_EQ(e.actorId, 0u);
                                       EXPECT_TRUE(IsIdentity(e.transform));
                                   }),
-        Entry<EvtData_New_Actor>(0xE86C7C31,
-                                 [](const EvtData_New_Actor& e) {
-                                     EXPECT_EQ(e.actorId, 0u);
-                                     EXPECT_EQ(e.viewId, -1);
-                                 },
-                                 "0 -1 "),
-        Entry<EvtData_Destroy_Actor>(0x77DD2B3A, [](const EvtData_Destroy_Actor& e) { EXPECT_EQ(e.actorId, 0u); },
-                                     "0"),
+        Entry<EvtData_New_Actor>(
+            0xE86C7C31,
+            [](const EvtData_New_Actor& e) {
+                EXPECT_EQ(e.actorId, 0u);
+                EXPECT_EQ(e.viewId, -1);
+            },
+            "0 -1 "),
+        Entry<EvtData_Destroy_Actor>(
+            0x77DD2B3A, [](const EvtData_Destroy_Actor& e) { EXPECT_EQ(e.actorId, 0u); }, "0"),
         Entry<EvtData_New_Scene_Component>(0x34790278, ExpectSceneComponentDefault<EvtData_New_Scene_Component>),
         Entry<EvtData_Destroy_Scene_Component>(0xD7A57113,
                                                ExpectSceneComponentDefault<EvtData_Destroy_Scene_Component>),
@@ -176,8 +176,7 @@ std::vector<CatalogueEntry> Catalogue()
 TEST(EventCatalogue, EveryClassHasItsIdNameDefaultPayloadTextFormAndRegistryEntry)
 {
     std::set<EventType> seen;
-    for (const CatalogueEntry& entry : Catalogue())
-    {
+    for (const CatalogueEntry& entry : Catalogue()) {
         SCOPED_TRACE(entry.name);
         EXPECT_TRUE(seen.insert(entry.id).second) << "duplicate id";
         EXPECT_EQ(entry.declaredId, entry.id);
@@ -221,10 +220,10 @@ TEST(EventTypeRegistry, FirstRegistrationWins)
     EXPECT_EQ(CreateEventOfType(type), nullptr);
     EXPECT_EQ(GetEventTypeName(type), "");
 
-    EXPECT_TRUE(RegisterEventType(type, [] { return IEventDataPtr(std::make_shared<EvtData_DPI_Scale>(2.0f)); },
-                                  "first"));
-    EXPECT_FALSE(RegisterEventType(type, [] { return IEventDataPtr(std::make_shared<EvtData_DPI_Scale>(3.0f)); },
-                                   "second"));
+    EXPECT_TRUE(RegisterEventType(
+        type, [] { return IEventDataPtr(std::make_shared<EvtData_DPI_Scale>(2.0f)); }, "first"));
+    EXPECT_FALSE(RegisterEventType(
+        type, [] { return IEventDataPtr(std::make_shared<EvtData_DPI_Scale>(3.0f)); }, "second"));
     EXPECT_EQ(GetEventTypeName(type), "first");
     auto created = std::dynamic_pointer_cast<EvtData_DPI_Scale>(CreateEventOfType(type));
     ASSERT_NE(created, nullptr);
@@ -234,8 +233,7 @@ TEST(EventTypeRegistry, FirstRegistrationWins)
 TEST(EventCatalogue, TextForms)
 {
     DirectX::XMFLOAT4X4 transform(1.5f, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -16.25f);
-    struct Case
-    {
+    struct Case {
         const char* what;
         IEventDataPtr event;
         std::string text;
@@ -247,14 +245,12 @@ TEST(EventCatalogue, TextForms)
         {"request without transform",
          std::make_shared<EvtData_Request_New_Actor>("actors/ship.xml", false, transform, 42, 3),
          "actors/ship.xml 0 42 "},
-        {"request with transform",
-         std::make_shared<EvtData_Request_New_Actor>("ship.xml", true, transform, 9, 3),
+        {"request with transform", std::make_shared<EvtData_Request_New_Actor>("ship.xml", true, transform, 9, 3),
          "ship.xml 1 1.5 2 3 4 5 6 7 8 9 10 11 12 13 14 15 -16.25 9 "},
         {"payload without text form", std::make_shared<EvtData_Move_Actor>(3, transform), ""},
         {"update tick", std::make_shared<EvtData_Update_Tick>(16, 32), ""},
     };
-    for (const Case& test : cases)
-    {
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         EXPECT_EQ(TextOf(*test.event), test.text);
     }
@@ -325,12 +321,10 @@ TEST(EventCatalogue, CopyKeepsPayloadAndTakesANewTimeStamp)
         std::make_shared<EvtData_Mouse_Button_Pressed>(buttons),
         std::make_shared<EvtData_New_Scene_Component>(7, 0xF953AEDB, node),
     };
-    for (const IEventDataPtr& event : original)
-    {
+    for (const IEventDataPtr& event : original) {
         SCOPED_TRACE(event->GetName());
         // Wait for the steady clock to move past the original's stamp.
-        while (EventClockNow() == event->GetTimeStamp())
-        {
+        while (EventClockNow() == event->GetTimeStamp()) {
         }
         const IEventDataPtr copy = event->Copy();
         EXPECT_GT(copy->GetTimeStamp(), event->GetTimeStamp());

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 // A subscriber that writes "<name>:<event name>" into a shared log and can run
 // an extra action inside its handler.
-struct Listener
-{
+struct Listener {
     Listener(std::string name, std::vector<std::string>& log)
         : name(std::move(name))
         , log(log)
-    {
-    }
+    {}
 
     void OnEvent(IEventDataPtr event)
     {
@@ -36,8 +33,7 @@ struct Listener
 };
 
 // A subscriber that unsubscribes itself when destroyed, as engine objects do.
-struct SelfUnsubscribingListener : Listener
-{
+struct SelfUnsubscribingListener : Listener {
     SelfUnsubscribingListener(std::string name, std::vector<std::string>& log, EventManager& manager, EventType type)
         : Listener(std::move(name), log)
         , manager(manager)
@@ -55,8 +51,7 @@ constexpr EventType kPaint = EvtData_Paint::sk_EventType;
 constexpr EventType kClose = EvtData_Window_Close::sk_EventType;
 
 // A manager with three subscribers-to-be sharing one log.
-struct Bus
-{
+struct Bus {
     EventManager manager{"test manager", false};
     std::vector<std::string> log;
     Listener a{"a", log};
@@ -64,9 +59,7 @@ struct Bus
     Listener c{"c", log};
 };
 
-class EventManagerTest : public testing::Test, protected Bus
-{
-};
+class EventManagerTest : public testing::Test, protected Bus {};
 
 TEST_F(EventManagerTest, TriggerCallsSubscribersInOrderAndReportsWhetherAnyRan)
 {
@@ -109,18 +102,17 @@ TEST_F(EventManagerTest, SubscriptionIdentityIsObjectPlusHandler)
 // delegate made through the derived pointer is the one made through the base.
 TEST_F(EventManagerTest, DelegateThroughDerivedPointerEqualsDelegateThroughBase)
 {
-    struct Base
-    {
+    struct Base {
         virtual ~Base() = default;
         virtual void OnEvent(IEventDataPtr) { calledBase = true; }
         bool calledBase = false;
     };
-    struct Padding
-    {
+    struct Padding {
         virtual ~Padding() = default;
         int value = 0;
     };
-    struct Derived : Padding, Base // Base sits at an offset inside Derived
+    struct Derived : Padding,
+                     Base // Base sits at an offset inside Derived
     {
         void OnEvent(IEventDataPtr) override { calledDerived = true; }
         bool calledDerived = false;
@@ -190,8 +182,7 @@ TEST_F(EventManagerTest, QueuedEventStaysAliveUntilDelivered)
 
 TEST_F(EventManagerTest, AbortEventRemovesOldestOrAllOfTypeFromTheActiveQueue)
 {
-    struct Case
-    {
+    struct Case {
         bool allOfType;
         std::vector<int32_t> delivered; // widths of the resize events that remain
     };
@@ -199,20 +190,15 @@ TEST_F(EventManagerTest, AbortEventRemovesOldestOrAllOfTypeFromTheActiveQueue)
         {false, {2, 3}},
         {true, {}},
     };
-    for (const Case& test : cases)
-    {
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.allOfType ? "all of type" : "oldest only");
         EventManager queueManager{"abort", false};
         std::vector<int32_t> widths;
         std::vector<std::string> otherLog;
         Listener other{"other", otherLog};
-        struct WidthListener
-        {
+        struct WidthListener {
             std::vector<int32_t>* widths;
-            void OnResize(IEventDataPtr event)
-            {
-                widths->push_back(static_cast<EvtData_Resize_Window&>(*event).width);
-            }
+            void OnResize(IEventDataPtr event) { widths->push_back(static_cast<EvtData_Resize_Window&>(*event).width); }
         } resize{&widths};
         queueManager.AddListener(MakeDelegate(&resize, &WidthListener::OnResize), EvtData_Resize_Window::sk_EventType);
         queueManager.AddListener(other.Delegate(), kPaint);
@@ -250,8 +236,7 @@ TEST_F(EventManagerTest, AbortEventReportsFalseWhenNothingWasRemoved)
 // those removed on the way; new subscribers first hear the next event.
 TEST_F(EventManagerTest, HandlersMayChangeSubscriptionsOfTheTypeBeingDispatched)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<void(Bus&)> setUp; // subscribes a, b, c and sets actions
         std::vector<std::string> firstDispatch;
@@ -303,8 +288,7 @@ TEST_F(EventManagerTest, HandlersMayChangeSubscriptionsOfTheTypeBeingDispatched)
          {"a", "c"},
          {"a", "c"}},
     };
-    for (const Case& test : cases)
-    {
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         Bus fixture;
         test.setUp(fixture);

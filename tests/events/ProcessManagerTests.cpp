@@ -9,22 +9,19 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 constexpr int64_t kSecond = 1'000'000'000;
 
 // Records every call the manager makes on it as "<name>.<call>".
-class RecordingProcess : public Process
-{
+class RecordingProcess : public Process {
 public:
     RecordingProcess(std::string name, std::vector<std::string>& log,
                      std::function<void(RecordingProcess&)> update = {})
         : name(std::move(name))
         , log(log)
         , update(std::move(update))
-    {
-    }
+    {}
 
     void OnInit() override
     {
@@ -63,13 +60,11 @@ TEST(ProcessManager, EmptyManagerReportsNothing)
 // the tick after when the delay is the last process.
 TEST(ProcessManager, DelayChainOnHalfSecondTicks)
 {
-    struct Case
-    {
+    struct Case {
         bool delayIsLast;
         int childStartTick;
     };
-    for (const Case test : {Case{true, 5}, Case{false, 4}})
-    {
+    for (const Case test : {Case{true, 5}, Case{false, 4}}) {
         SCOPED_TRACE(test.delayIsLast ? "delay last" : "delay followed by another process");
         std::vector<std::string> log;
         std::vector<float> progress;
@@ -113,8 +108,7 @@ TEST(ProcessManager, DelayChainOnHalfSecondTicks)
 
 TEST(ProcessManager, DelayEndsAccordingToCallbackAndDuration)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         int64_t duration;
         int failOnTick; // callback returns false on this tick (0: never)
@@ -123,15 +117,13 @@ TEST(ProcessManager, DelayEndsAccordingToCallbackAndDuration)
         std::vector<float> progress;
     };
     const Case cases[] = {
-        {"reaching the duration wins over a false callback", 2 * kSecond, 4, 4, 1u << 16,
-         {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"reaching the duration wins over a false callback", 2 * kSecond, 4, 4, 1u << 16, {0.25f, 0.5f, 0.75f, 1.0f}},
         {"false callback before the duration fails", 2 * kSecond, 2, 2, 1u, {0.25f, 0.5f}},
         {"zero duration succeeds at once", 0, 0, 1, 1u << 16, {1.0f}},
         {"negative duration succeeds at once", -kSecond, 0, 1, 1u << 16, {1.0f}},
         {"progress is clamped to 1 on an overshooting tick", kSecond * 3 / 4, 0, 2, 1u << 16, {0.6666667f, 1.0f}},
     };
-    for (const Case& test : cases)
-    {
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::vector<float> progress;
         int tick = 0;
@@ -141,8 +133,7 @@ TEST(ProcessManager, DelayEndsAccordingToCallbackAndDuration)
             return tick != test.failOnTick;
         }));
         uint32_t result = 0;
-        for (tick = 1; tick <= test.endTick; ++tick)
-        {
+        for (tick = 1; tick <= test.endTick; ++tick) {
             result = manager.UpdateProcesses(Tick(kSecond / 2, tick));
             EXPECT_EQ(manager.GetProcessCount(), tick == test.endTick ? 0u : 1u);
         }
@@ -155,8 +146,7 @@ TEST(ProcessManager, DelayEndsAccordingToCallbackAndDuration)
 
 TEST(ProcessManager, FailedOrAbortedProcessIsRemovedAndItsChildOnlyAborted)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<std::shared_ptr<Process>(std::vector<std::string>&)> make;
         std::vector<std::string> expected; // log after the update
@@ -176,8 +166,7 @@ TEST(ProcessManager, FailedOrAbortedProcessIsRemovedAndItsChildOnlyAborted)
          },
          {"p.init", "p.update", "p.abort"}},
     };
-    for (const Case& test : cases)
-    {
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         std::vector<std::string> log;
         ProcessManager manager;
@@ -205,7 +194,10 @@ TEST(ProcessManager, ExecRunsItsCallableOnceAndCountsResults)
     ProcessManager manager;
     manager.AttachProcess(std::make_shared<ExecProcess>([&] { return ++runs > 0; }));
     manager.AttachProcess(std::make_shared<ExecProcess>([&] { return ++runs > 0; }));
-    manager.AttachProcess(std::make_shared<ExecProcess>([&] { ++runs; return false; }));
+    manager.AttachProcess(std::make_shared<ExecProcess>([&] {
+        ++runs;
+        return false;
+    }));
     EXPECT_EQ(manager.UpdateProcesses(Tick(kSecond, 1)), (2u << 16) | 1u);
     EXPECT_EQ(manager.UpdateProcesses(Tick(kSecond, 2)), 0u);
     EXPECT_EQ(runs, 3);
@@ -228,9 +220,9 @@ TEST(ProcessManager, AttachChildTwiceBuildsAChainThatRunsInOrder)
     // Each child is appended behind the last process and so waits for the next update.
     for (int tick = 1; tick <= 3; ++tick)
         manager.UpdateProcesses(Tick(kSecond, tick));
-    EXPECT_EQ(log, (std::vector<std::string>{"first.init", "first.update", "first.success", "second.init",
-                                             "second.update", "second.success", "third.init", "third.update",
-                                             "third.success"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"first.init", "first.update", "first.success", "second.init", "second.update",
+                                        "second.success", "third.init", "third.update", "third.success"}));
     EXPECT_EQ(manager.GetProcessCount(), 0u);
 }
 

@@ -112,7 +112,8 @@ TEST_F(BaseEngineLogicTest, MovesActorsDirectlyAndOnRequestEvents)
                        EvtData_Request_Destroy_Actor::sk_EventType);
     events.AddListener(MakeDelegate(logic.get(), &BaseEngineLogic::RequestNewActorDelegate),
                        EvtData_Request_New_Actor::sk_EventType);
-    events.AddListener(MakeDelegate(logic.get(), &BaseEngineLogic::MoveActorDelegate), EvtData_Move_Actor::sk_EventType);
+    events.AddListener(MakeDelegate(logic.get(), &BaseEngineLogic::MoveActorDelegate),
+                       EvtData_Move_Actor::sk_EventType);
 
     DirectX::XMFLOAT4X4 moved(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1);
     const uint32_t version = transform->GetVersion();
@@ -130,7 +131,8 @@ TEST_F(BaseEngineLogicTest, MovesActorsDirectlyAndOnRequestEvents)
     EXPECT_EQ(TransformOf(requested)->GetPosition().x, 4.0f) << "the initial transform applies";
 
     // A description with a bad value is reported, not thrown through the event manager.
-    const std::string bad = Description("data/actors/bad.xml", R"(<TransformComponent><Scale x="1" y="?" z="1"/></TransformComponent>)");
+    const std::string bad =
+        Description("data/actors/bad.xml", R"(<TransformComponent><Scale x="1" y="?" z="1"/></TransformComponent>)");
     testing::internal::CaptureStderr();
     events.TriggerEvent(std::make_shared<EvtData_Request_New_Actor>(bad, false, moved, 78));
     const std::string message = testing::internal::GetCapturedStderr();
@@ -147,7 +149,9 @@ TEST_F(BaseEngineLogicTest, UpdatesProcessesStateComponentsViewsThenAnimations)
     folder.Write("main_menu.xml", "<World><Actors/></World>");
     std::vector<std::string> log;
     auto actor = Create(Place(0, 0, 0) + "<HookComponent/>", "Animated");
-    HookComponent::onUpdate = [&](HookComponent&) { log.push_back("component, views: " + std::to_string(logic->GetViews().size())); };
+    HookComponent::onUpdate = [&](HookComponent&) {
+        log.push_back("component, views: " + std::to_string(logic->GetViews().size()));
+    };
     logic->GetProcessManager().AttachProcess(std::make_shared<ExecProcess>([&] {
         log.push_back(std::string("process, ") +
                       (logic->GetState() == LogicState::Initialising ? "initialising" : "past initialising"));
@@ -211,7 +215,8 @@ protected:
     WorldLoadingTest()
     {
         Description("data/actors/box.xml", "<TransformComponent/>");
-        Description("data/actors/bad.xml", R"(<TransformComponent><Position x="1" y="abc" z="3"/></TransformComponent>)");
+        Description("data/actors/bad.xml",
+                    R"(<TransformComponent><Position x="1" y="abc" z="3"/></TransformComponent>)");
     }
 };
 
@@ -248,15 +253,18 @@ TEST_F(WorldLoadingTest, WorldRootFormCreatesActorsLetsHumanViewsReadAndLoadsAni
     ASSERT_TRUE(box);
     EXPECT_EQ(TransformOf(box)->GetPosition().z, 3.0f) << "the entry's own elements override";
     EXPECT_TRUE(logic->GetActorByName("Second").lock());
-    EXPECT_NE(messages.find(R"(world.xml: skipped actor "Broken" (data/actors/bad.xml): element /Actor/TransformComponent/Position, attribute y="abc": invalid stof argument)"),
-              std::string::npos)
+    EXPECT_NE(
+        messages.find(
+            R"(world.xml: skipped actor "Broken" (data/actors/bad.xml): element /Actor/TransformComponent/Position, attribute y="abc": invalid stof argument)"),
+        std::string::npos)
         << messages;
     EXPECT_NE(messages.find(R"(attribute y="zero")"), std::string::npos) << messages;
 
     EXPECT_EQ(human->loadedRoots, (std::vector<std::string>{"World"}));
     EXPECT_TRUE(other->loadedRoots.empty()) << "only human views read the scene";
     EXPECT_EQ(logic->GetAnimationPlayer()->GetTotalTimeSec(), 12.5f);
-    ASSERT_EQ(logic->GetAnimationPlayer()->GetTracks().size(), 1u) << "animations outside Scene and bad ones are skipped";
+    ASSERT_EQ(logic->GetAnimationPlayer()->GetTracks().size(), 1u)
+        << "animations outside Scene and bad ones are skipped";
     EXPECT_EQ(logic->GetAnimationPlayer()->GetTracks().begin()->first, box);
 }
 
@@ -303,7 +311,8 @@ class StateMachineTest : public WorldLoadingTest {};
 
 TEST_F(StateMachineTest, FirstTickCreatesTheHumanViewAndLoadsTheMainMenuOnce)
 {
-    folder.Write("main_menu.xml", R"(<World><Actors><Actor name="Box" resource="data/actors/box.xml"/></Actors></World>)");
+    folder.Write("main_menu.xml",
+                 R"(<World><Actors><Actor name="Box" resource="data/actors/box.xml"/></Actors></World>)");
     EXPECT_EQ(logic->GetState(), LogicState::Initialising);
     logic->OnUpdate(Tick(1000));
     logic->OnUpdate(Tick(1000));

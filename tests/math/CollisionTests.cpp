@@ -16,9 +16,11 @@ namespace {
 ::testing::AssertionResult BoxIs(const BoundingBox& box, Vec4 center, Vec4 extents, float tolerance = 1e-5f)
 {
     ::testing::AssertionResult c = Vector3Near(XMLoadFloat3(&box.Center), center, tolerance);
-    if (!c) return ::testing::AssertionFailure() << "centre " << c.message();
+    if (!c)
+        return ::testing::AssertionFailure() << "centre " << c.message();
     ::testing::AssertionResult e = Vector3Near(XMLoadFloat3(&box.Extents), extents, tolerance);
-    if (!e) return ::testing::AssertionFailure() << "extents " << e.message();
+    if (!e)
+        return ::testing::AssertionFailure() << "extents " << e.message();
     return ::testing::AssertionSuccess();
 }
 
@@ -71,13 +73,26 @@ TEST(BoundingBoxTransform, BoxOfTheEightTransformedCorners)
         XMMATRIX m;
         Vec4 center, extents;
     } cases[] = {
-        {"translate", Box({0, 0, 0}, {0.1f, 0.1f, 0.1f}), XMMatrixTranslation(10, 0, 0), {10, 0, 0}, {0.1f, 0.1f, 0.1f}},
-        {"scale and move", Box({1, 0, 0}, {1, 2, 3}), XMMatrixScaling(2, 1, -1) * XMMatrixTranslation(0, 5, 0),
-         {2, 5, 0}, {2, 2, 3}},
-        {"yaw 45 grows x and z", Box({0, 0, 0}, {1, 1, 1}), XMMatrixRotationY(XM_PIDIV4), {0, 0, 0},
+        {"translate",
+         Box({0, 0, 0}, {0.1f, 0.1f, 0.1f}),
+         XMMatrixTranslation(10, 0, 0),
+         {10, 0, 0},
+         {0.1f, 0.1f, 0.1f}},
+        {"scale and move",
+         Box({1, 0, 0}, {1, 2, 3}),
+         XMMatrixScaling(2, 1, -1) * XMMatrixTranslation(0, 5, 0),
+         {2, 5, 0},
+         {2, 2, 3}},
+        {"yaw 45 grows x and z",
+         Box({0, 0, 0}, {1, 1, 1}),
+         XMMatrixRotationY(XM_PIDIV4),
+         {0, 0, 0},
          {1.4142135f, 1, 1.4142135f}},
         // Corners are transformed with w = 1 and never divided by w.
-        {"no divide", Box({1, 1, 1}, {1, 1, 1}), XMMatrixSet(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2), {1, 1, 1},
+        {"no divide",
+         Box({1, 1, 1}, {1, 1, 1}),
+         XMMatrixSet(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2),
+         {1, 1, 1},
          {1, 1, 1}},
     };
     for (const Case& c : cases) {
@@ -143,7 +158,8 @@ TEST(BoundingSphereBuild, RadiusIsTheLengthOfTheExtents)
 
     const XMFLOAT3 points[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
     BoundingSphere::CreateFromPoints(sphere, 5, points, sizeof(XMFLOAT3));
-    for (const XMFLOAT3& p : points) EXPECT_EQ(sphere.Contains(XMLoadFloat3(&p)), CONTAINS);
+    for (const XMFLOAT3& p : points)
+        EXPECT_EQ(sphere.Contains(XMLoadFloat3(&p)), CONTAINS);
 }
 
 TEST(BoundingFrustumFromMatrix, SlopesAndDistancesOfAPerspective)
@@ -196,8 +212,7 @@ TEST(BoundingFrustumContains, FollowsTheCameraPose)
 {
     // A camera at (0, 0, −20) turned to look along +X.
     const XMMATRIX toRoot = XMMatrixRotationY(XM_PIDIV2) * XMMatrixTranslation(0, 0, -20);
-    const BoundingFrustum frustum =
-        CameraFrustum(XMMatrixPerspectiveFovLH(XM_PIDIV2, 1.0f, 0.1f, 100.0f), toRoot);
+    const BoundingFrustum frustum = CameraFrustum(XMMatrixPerspectiveFovLH(XM_PIDIV2, 1.0f, 0.1f, 100.0f), toRoot);
     EXPECT_TRUE(Vector3Near(XMLoadFloat3(&frustum.Origin), {0, 0, -20}, 0));
 
     struct Case {
@@ -210,7 +225,8 @@ TEST(BoundingFrustumContains, FollowsTheCameraPose)
         {"beside, where an unturned camera would look", {0, 0, 0}, DISJOINT},
         {"on the left edge", {10, 0, -10}, INTERSECTS},
     };
-    for (const Case& c : cases) EXPECT_EQ(frustum.Contains(Box(c.center, {1, 1, 1})), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(frustum.Contains(Box(c.center, {1, 1, 1})), c.expected) << c.name;
 
     EXPECT_EQ(frustum.Contains(XMVectorSet(50, 0, -20, 1)), CONTAINS);
     EXPECT_EQ(frustum.Contains(XMVectorSet(-50, 0, -20, 1)), DISJOINT);

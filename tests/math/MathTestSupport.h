@@ -18,8 +18,8 @@ inline ::testing::AssertionResult VectorNear(DirectX::FXMVECTOR actual, const Ve
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance)) {
             return ::testing::AssertionFailure()
                    << "component " << i << ": got (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
-                   << actual[3] << "), expected (" << expected[0] << ", " << expected[1] << ", " << expected[2]
-                   << ", " << expected[3] << ")";
+                   << actual[3] << "), expected (" << expected[0] << ", " << expected[1] << ", " << expected[2] << ", "
+                   << expected[3] << ")";
         }
     }
     return ::testing::AssertionSuccess();
@@ -34,11 +34,15 @@ inline ::testing::AssertionResult MatrixNear(DirectX::FXMMATRIX actual, const Ma
 {
     for (int row = 0; row < 4; ++row) {
         ::testing::AssertionResult rowResult = VectorNear(actual.r[row], expected[row], tolerance);
-        if (!rowResult) return ::testing::AssertionFailure() << "row " << row << ": " << rowResult.message();
+        if (!rowResult)
+            return ::testing::AssertionFailure() << "row " << row << ": " << rowResult.message();
     }
     return ::testing::AssertionSuccess();
 }
 
-inline Mat4 Identity4() { return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}; }
+inline Mat4 Identity4()
+{
+    return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
 
 } // namespace mathtest

@@ -25,8 +25,10 @@ XMMATRIX SomeAffine()
 TEST(MatrixMultiply, AppliesTheLeftMatrixFirst)
 {
     const XMVECTOR p = XMVectorSet(1, 1, 1, 1);
-    EXPECT_TRUE(VectorNear(XMVector3Transform(p, XMMatrixScaling(2, 2, 2) * XMMatrixTranslation(1, 2, 3)), {3, 4, 5, 1}));
-    EXPECT_TRUE(VectorNear(XMVector3Transform(p, XMMatrixTranslation(1, 2, 3) * XMMatrixScaling(2, 2, 2)), {4, 6, 8, 1}));
+    EXPECT_TRUE(
+        VectorNear(XMVector3Transform(p, XMMatrixScaling(2, 2, 2) * XMMatrixTranslation(1, 2, 3)), {3, 4, 5, 1}));
+    EXPECT_TRUE(
+        VectorNear(XMVector3Transform(p, XMMatrixTranslation(1, 2, 3) * XMMatrixScaling(2, 2, 2)), {4, 6, 8, 1}));
 
     // Against the textbook sum over k of a[i][k] b[k][j].
     const XMMATRIX a = XMMatrixSet(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
@@ -35,7 +37,8 @@ TEST(MatrixMultiply, AppliesTheLeftMatrixFirst)
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float expected = 0;
-            for (int k = 0; k < 4; ++k) expected += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                expected += a.m[i][k] * b.m[k][j];
             EXPECT_EQ(product.m[i][j], expected) << i << "," << j;
         }
     XMMATRIX accumulated = a;
@@ -123,14 +126,15 @@ TEST(MatrixRotation, TurnsInTheLeftHandedSense)
 TEST(MatrixAffine, ComposesScaleRotationTranslation)
 {
     const XMVECTOR q = XMQuaternionRotationRollPitchYaw(0.2f, 0.9f, -0.4f);
-    const XMMATRIX affine = XMMatrixAffineTransformation(XMVectorSet(2, 3, 4, 0), XMVectorZero(), q, XMVectorSet(5, 6, 7, 0));
+    const XMMATRIX affine =
+        XMMatrixAffineTransformation(XMVectorSet(2, 3, 4, 0), XMVectorZero(), q, XMVectorSet(5, 6, 7, 0));
     const XMMATRIX expected = XMMatrixScaling(2, 3, 4) * XMMatrixRotationQuaternion(q) * XMMatrixTranslation(5, 6, 7);
     for (int row = 0; row < 4; ++row)
         EXPECT_TRUE(XMVector4NearEqual(affine.r[row], expected.r[row], XMVectorReplicate(1e-6f))) << row;
 
     // With a rotation origin the rotation happens about that point.
-    const XMMATRIX aboutPoint = XMMatrixAffineTransformation(g_XMOne, XMVectorSet(1, 0, 0, 0),
-                                                             XMQuaternionRotationRollPitchYaw(0, XM_PIDIV2, 0), XMVectorZero());
+    const XMMATRIX aboutPoint = XMMatrixAffineTransformation(
+        g_XMOne, XMVectorSet(1, 0, 0, 0), XMQuaternionRotationRollPitchYaw(0, XM_PIDIV2, 0), XMVectorZero());
     EXPECT_TRUE(VectorNear(XMVector3Transform(XMVectorSet(1, 0, 0, 0), aboutPoint), {1, 0, 0, 1}, 1e-6f));
     EXPECT_TRUE(VectorNear(XMVector3Transform(XMVectorSet(1, 0, 1, 0), aboutPoint), {2, 0, 0, 1}, 1e-6f));
 }
@@ -146,22 +150,37 @@ TEST(MatrixDecompose, SplitsScaleRotationAndTranslation)
         Vec4 scale, rotation, translation;
     } cases[] = {
         {"S(2) Ry(90) T(1,2,3)",
-         XMMatrixScaling(2, 2, 2) * XMMatrixRotationY(XM_PIDIV2) * XMMatrixTranslation(1, 2, 3), true,
-         {2, 2, 2, 0}, {0, h, 0, h}, {1, 2, 3, 1}},
+         XMMatrixScaling(2, 2, 2) * XMMatrixRotationY(XM_PIDIV2) * XMMatrixTranslation(1, 2, 3),
+         true,
+         {2, 2, 2, 0},
+         {0, h, 0, h},
+         {1, 2, 3, 1}},
         // Mirrored: the longest axis takes the sign; ties go to the lower index.
         {"mirror x", XMMatrixScaling(-1, 1, 1), true, {-1, 1, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}},
         {"mirror longest", XMMatrixScaling(1, -2, 1), true, {1, -2, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}},
         // Yaw 350 degrees comes back with a positive w.
-        {"yaw 350", XMMatrixRotationY(XMConvertToRadians(350)), true,
-         {1, 1, 1, 0}, {0, -0.0871557f, 0, 0.9961947f}, {0, 0, 0, 1}},
+        {"yaw 350",
+         XMMatrixRotationY(XMConvertToRadians(350)),
+         true,
+         {1, 1, 1, 0},
+         {0, -0.0871557f, 0, 0.9961947f},
+         {0, 0, 0, 1}},
         // A degenerate axis is rebuilt from the other two.
         {"zero y scale", XMMatrixScaling(2, 0, 3), true, {2, 0, 3, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}},
         // All axes degenerate: a basis is invented, giving a half turn about X.
-        {"zero scale", XMMatrixScaling(0, 0, 0) * XMMatrixTranslation(4, 5, 6), true,
-         {0, 0, 0, 0}, {1, 0, 0, 0}, {4, 5, 6, 1}},
+        {"zero scale",
+         XMMatrixScaling(0, 0, 0) * XMMatrixTranslation(4, 5, 6),
+         true,
+         {0, 0, 0, 0},
+         {1, 0, 0, 0},
+         {4, 5, 6, 1}},
         // Sheared: not a rotation, the quaternion is left alone.
-        {"shear", XMMatrixSet(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1), false,
-         {1, 1.4142135f, 1, 0}, {9, 9, 9, 9}, {7, 8, 9, 1}},
+        {"shear",
+         XMMatrixSet(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1),
+         false,
+         {1, 1.4142135f, 1, 0},
+         {9, 9, 9, 9},
+         {7, 8, 9, 1}},
     };
     for (const Case& c : cases) {
         XMVECTOR scale = untouched, rotation = untouched, translation = untouched;
@@ -199,7 +218,8 @@ TEST(Projection, PerspectiveFovRoundTripsFieldOfViewAndAspect)
     }
 
     const XMMATRIX p = XMMatrixPerspectiveFovLH(XMConvertToRadians(90), 1280.0f / 720.0f, 0.1f, 100.0f);
-    EXPECT_TRUE(MatrixNear(p, {{{0.5625f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.001001f, 1}, {0, 0, -0.1001001f, 0}}}, 1e-6f));
+    EXPECT_TRUE(
+        MatrixNear(p, {{{0.5625f, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1.001001f, 1}, {0, 0, -0.1001001f, 0}}}, 1e-6f));
     // Near maps to depth 0 and far to depth 1.
     EXPECT_NEAR(XMVectorGetZ(XMVector3TransformCoord(XMVectorSet(0, 0, 0.1f, 0), p)), 0.0f, 1e-6f);
     EXPECT_NEAR(XMVectorGetZ(XMVector3TransformCoord(XMVectorSet(0, 0, 100, 0), p)), 1.0f, 1e-6f);

@@ -14,7 +14,10 @@ using mathtest::VectorNear;
 namespace {
 
 // The yaw a transform reports for its matrix: atan2(m[2][0], m[2][2]).
-float YawDegrees(FXMMATRIX m) { return XMConvertToDegrees(std::atan2(m.m[2][0], m.m[2][2])); }
+float YawDegrees(FXMMATRIX m)
+{
+    return XMConvertToDegrees(std::atan2(m.m[2][0], m.m[2][2]));
+}
 
 // world = S · R · T with R from roll-pitch-yaw, as a placement is built from
 // yaw (x), pitch (y) and roll (z) in degrees.
@@ -99,7 +102,8 @@ TEST(QuaternionFromMatrix, EachDiagonalBranchRecoversTheQuaternion)
         XMVECTOR q = XMQuaternionNormalize(XMVectorSet(in[0], in[1], in[2], in[3]));
         const XMVECTOR back = XMQuaternionRotationMatrix(XMMatrixRotationQuaternion(q));
         // The branch's own component comes out positive; q and −q are one rotation.
-        if (XMVectorGetX(XMQuaternionDot(back, q)) < 0) q = -q;
+        if (XMVectorGetX(XMQuaternionDot(back, q)) < 0)
+            q = -q;
         EXPECT_TRUE(VectorNear(back, {XMVectorGetX(q), XMVectorGetY(q), XMVectorGetZ(q), XMVectorGetW(q)}, 1e-6f))
             << in[0] << "," << in[1] << "," << in[2] << "," << in[3];
     }
@@ -148,9 +152,11 @@ TEST(QuaternionSlerp, TakesTheShorterArc)
     EXPECT_NEAR(YawDegrees(XMMatrixRotationQuaternion(XMQuaternionSlerp(yaw350, yaw10, 0.25f))), -5.0f, 1e-3f);
     EXPECT_NEAR(YawDegrees(XMMatrixRotationQuaternion(XMQuaternionSlerp(yaw350, yaw10, 0.75f))), 5.0f, 1e-3f);
 
-    EXPECT_TRUE(VectorNear(XMQuaternionSlerp(yaw350, yaw10, 0.0f), {0, XMVectorGetY(yaw350), 0, XMVectorGetW(yaw350)}, 1e-6f));
+    EXPECT_TRUE(
+        VectorNear(XMQuaternionSlerp(yaw350, yaw10, 0.0f), {0, XMVectorGetY(yaw350), 0, XMVectorGetW(yaw350)}, 1e-6f));
     // At f = 1 the result is −q10, the same rotation as q10.
-    EXPECT_TRUE(VectorNear(XMQuaternionSlerp(yaw350, yaw10, 1.0f), {0, -XMVectorGetY(yaw10), 0, -XMVectorGetW(yaw10)}, 1e-6f));
+    EXPECT_TRUE(
+        VectorNear(XMQuaternionSlerp(yaw350, yaw10, 1.0f), {0, -XMVectorGetY(yaw10), 0, -XMVectorGetW(yaw10)}, 1e-6f));
 }
 
 TEST(QuaternionSlerp, NearlyParallelInputsBlendLinearlyWithoutRenormalising)

@@ -30,7 +30,8 @@ TEST(VectorNormalize, ZeroStaysZeroAndOthersBecomeUnit)
     };
     for (const Case& c : cases) {
         const XMVECTOR v = XMVectorSet(c.in[0], c.in[1], c.in[2], c.in[3]);
-        EXPECT_TRUE(VectorNear(XMVector3Normalize(v), c.out)) << "input " << c.in[0] << "," << c.in[1] << "," << c.in[2];
+        EXPECT_TRUE(VectorNear(XMVector3Normalize(v), c.out))
+            << "input " << c.in[0] << "," << c.in[1] << "," << c.in[2];
     }
     const XMVECTOR zero = XMVector3Normalize(XMVectorZero());
     EXPECT_FALSE(XMVector3IsNaN(zero));
@@ -75,8 +76,8 @@ TEST(VectorBasics, DotLengthLerpAndOperators)
     EXPECT_TRUE(VectorNear(XMVectorSetW(a, 1), {1, 2, 3, 1}));
     EXPECT_TRUE(VectorNear(XMVectorSplatY(a), {2, 2, 2, 2}));
     EXPECT_TRUE(VectorNear(XMVectorSwizzle<3, 2, 1, 0>(a), {100, 3, 2, 1}));
-    EXPECT_TRUE(VectorNear(XMVectorPermute<XM_PERMUTE_0X, XM_PERMUTE_1Y, XM_PERMUTE_0Z, XM_PERMUTE_1W>(a, b),
-                           {1, -5, 3, 100}));
+    EXPECT_TRUE(
+        VectorNear(XMVectorPermute<XM_PERMUTE_0X, XM_PERMUTE_1Y, XM_PERMUTE_0Z, XM_PERMUTE_1W>(a, b), {1, -5, 3, 100}));
     EXPECT_TRUE(VectorNear(XMVectorSelect(a, b, g_XMSelect1100), {4, -5, 3, 100}));
     EXPECT_TRUE(VectorNear(XMVectorMin(a, b), {1, -5, 3, 100}));
     EXPECT_TRUE(VectorNear(XMVectorAbs(b), {4, 5, 6, 100}));

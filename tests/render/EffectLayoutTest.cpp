@@ -21,11 +21,9 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 // One root parameter as the tables of the effects give it.
-struct Param
-{
+struct Param {
     D3D12_ROOT_PARAMETER_TYPE type;
     UINT reg;
     UINT space;
@@ -46,21 +44,20 @@ const std::vector<Param> LitParams = {
     {SRV, 0, 0, PS, 0}, {SRV, 1, 0, PS, 0}, {SRV, 2, 0, PS, 0},       {Table, 3, 0, PS, 11},
 };
 const std::vector<Param> InstancedParams = {
-    {CBV, 0, 0, All, 0}, {Table, 0, 1, VS, 1}, {SRV, 1, 1, VS, 0}, {CBV, 0, 1, PS, 0},  {Constants, 1, 0, PS, 3},
-    {Constants, 2, 0, PS, 6}, {SRV, 0, 0, PS, 0}, {SRV, 1, 0, PS, 0}, {SRV, 2, 0, PS, 0}, {Table, 3, 0, PS, 11},
+    {CBV, 0, 0, All, 0},      {Table, 0, 1, VS, 1}, {SRV, 1, 1, VS, 0}, {CBV, 0, 1, PS, 0}, {Constants, 1, 0, PS, 3},
+    {Constants, 2, 0, PS, 6}, {SRV, 0, 0, PS, 0},   {SRV, 1, 0, PS, 0}, {SRV, 2, 0, PS, 0}, {Table, 3, 0, PS, 11},
 };
 const std::vector<Param> AnimInstancedParams = {
-    {CBV, 0, 0, All, 0},     {Table, 0, 1, VS, 1}, {SRV, 1, 1, VS, 0}, {CBV, 0, 1, PS, 0},
-    {Constants, 1, 0, PS, 3}, {Constants, 2, 0, PS, 6}, {CBV, 3, 0, All, 0}, {SRV, 0, 0, PS, 0},
-    {SRV, 1, 0, PS, 0},      {SRV, 2, 0, PS, 0},   {Table, 3, 0, PS, 11},
+    {CBV, 0, 0, All, 0},      {Table, 0, 1, VS, 1},     {SRV, 1, 1, VS, 0},    {CBV, 0, 1, PS, 0},
+    {Constants, 1, 0, PS, 3}, {Constants, 2, 0, PS, 6}, {CBV, 3, 0, All, 0},   {SRV, 0, 0, PS, 0},
+    {SRV, 1, 0, PS, 0},       {SRV, 2, 0, PS, 0},       {Table, 3, 0, PS, 11},
 };
 const std::vector<Param> ShadowParams = {{CBV, 0, 0, VS, 0}, {CBV, 3, 0, VS, 0}};
 const std::vector<Param> ShadowInstancedParams = {{CBV, 0, 0, All, 0}, {Table, 0, 1, VS, 1}, {SRV, 1, 1, VS, 0}};
 const std::vector<Param> AnimShadowInstancedParams = {
     {CBV, 0, 0, All, 0}, {Table, 0, 1, VS, 1}, {SRV, 1, 1, VS, 0}, {CBV, 3, 0, All, 0}};
 
-struct EffectCase
-{
+struct EffectCase {
     const char* name;
     std::function<std::shared_ptr<RootSignature>(std::shared_ptr<Device>, std::shared_ptr<ShadowManager>)> make;
     const std::vector<Param>* params;
@@ -69,9 +66,7 @@ struct EffectCase
     std::string rootSignatureName;
 };
 
-class EffectLayoutTest : public SceneRenderTest
-{
-};
+class EffectLayoutTest : public SceneRenderTest {};
 
 TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
 {
@@ -81,8 +76,8 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
          "RootSignForLighting2_PS.cso"},
         {"EffectAnimPSO", [](auto d, auto) { return EffectAnimPSO(d, true, false).GetRootSignature(); }, &LitParams,
          0x1D, 2, "RootSignForLighting2_PS.cso"},
-        {"EffectInstancedPSO", [](auto d, auto) { return EffectInstancedPSO(d).GetRootSignature(); },
-         &InstancedParams, 0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
+        {"EffectInstancedPSO", [](auto d, auto) { return EffectInstancedPSO(d).GetRootSignature(); }, &InstancedParams,
+         0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
         {"EffectAnimInstancedPSO", [](auto d, auto) { return EffectAnimInstancedPSO(d).GetRootSignature(); },
          &AnimInstancedParams, 0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
         {"EffectShadowPSO", [](auto d, auto s) { return EffectShadowPSO(d, s).GetRootSignature(); }, &ShadowParams,
@@ -95,8 +90,7 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
          [](auto d, auto s) { return EffectAnimShadowInstancedPSO(d, s).GetRootSignature(); },
          &AnimShadowInstancedParams, 0x3D, 0, "RootSignForBaseInstancedShadowAnim_VS.cso"},
     };
-    for (const EffectCase& effectCase : cases)
-    {
+    for (const EffectCase& effectCase : cases) {
         SCOPED_TRACE(effectCase.name);
         const std::shared_ptr<RootSignature> signature = effectCase.make(SharedDevice(), shadows);
         const D3D12_ROOT_SIGNATURE_DESC1& desc = signature->GetRootSignatureDesc().Desc_1_1;
@@ -105,15 +99,13 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
         EXPECT_EQ(static_cast<UINT>(desc.Flags), effectCase.flags);
         EXPECT_EQ(desc.NumStaticSamplers, effectCase.samplers);
         ASSERT_EQ(desc.NumParameters, effectCase.params->size());
-        for (UINT i = 0; i < desc.NumParameters; ++i)
-        {
+        for (UINT i = 0; i < desc.NumParameters; ++i) {
             SCOPED_TRACE(i);
             const D3D12_ROOT_PARAMETER1& actual = desc.pParameters[i];
             const Param& expected = (*effectCase.params)[i];
             EXPECT_EQ(actual.ParameterType, expected.type);
             EXPECT_EQ(actual.ShaderVisibility, expected.visibility);
-            switch (actual.ParameterType)
-            {
+            switch (actual.ParameterType) {
             case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE:
                 ASSERT_EQ(actual.DescriptorTable.NumDescriptorRanges, 1u);
                 EXPECT_EQ(actual.DescriptorTable.pDescriptorRanges[0].BaseShaderRegister, expected.reg);
@@ -131,8 +123,7 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
                 EXPECT_EQ(actual.Descriptor.Flags, D3D12_ROOT_DESCRIPTOR_FLAG_NONE);
             }
         }
-        if (effectCase.samplers == 2)
-        {
+        if (effectCase.samplers == 2) {
             EXPECT_EQ(desc.pStaticSamplers[0].Filter, D3D12_FILTER_ANISOTROPIC);
             EXPECT_EQ(desc.pStaticSamplers[0].AddressU, D3D12_TEXTURE_ADDRESS_MODE_WRAP);
             EXPECT_EQ(desc.pStaticSamplers[1].ShaderRegister, 1u);
@@ -144,16 +135,14 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
 
 TEST_F(EffectLayoutTest, PixelShadersAndStatesFollowTheFlagsAndTheShadowCamera)
 {
-    struct Case
-    {
+    struct Case {
         bool lighting, decal;
         const char* file;
         D3D12_CULL_MODE cull;
     };
     for (const Case& c : {Case{true, false, "Lighting2_PS.cso", D3D12_CULL_MODE_BACK},
                           Case{true, true, "Decal_PS.cso", D3D12_CULL_MODE_NONE},
-                          Case{false, false, "Unlit_PS.cso", D3D12_CULL_MODE_BACK}})
-    {
+                          Case{false, false, "Unlit_PS.cso", D3D12_CULL_MODE_BACK}}) {
         EffectPSO effect(SharedDevice(), c.lighting, c.decal);
         EXPECT_EQ(effect.GetPixelShader()->GetShaderFile(), c.file);
         EXPECT_EQ(effect.GetPixelShader()->rasterizerDesc.CullMode, c.cull);
@@ -165,7 +154,8 @@ TEST_F(EffectLayoutTest, PixelShadersAndStatesFollowTheFlagsAndTheShadowCamera)
     ShadowProps props;
     props.depthBias = 1234;
     props.slopeScaledDepthBias = 2.5f;
-    shadows->AddShadowCamera(std::make_shared<ShadowCameraNode>("sun", XMMatrixIdentity(), std::weak_ptr<SceneNode>(), props));
+    shadows->AddShadowCamera(
+        std::make_shared<ShadowCameraNode>("sun", XMMatrixIdentity(), std::weak_ptr<SceneNode>(), props));
     EffectShadowInstancedPSO biased(SharedDevice(), shadows);
     EXPECT_EQ(biased.GetPixelShader()->rasterizerDesc.DepthBias, 1234);
     EXPECT_FLOAT_EQ(biased.GetPixelShader()->rasterizerDesc.SlopeScaledDepthBias, 2.5f);
@@ -187,8 +177,7 @@ TEST_F(EffectLayoutTest, InitialDirtyBits)
 
 TEST(EffectConstantsTest, LayoutsAreByteExact)
 {
-    struct Offset
-    {
+    struct Offset {
         const char* field;
         size_t actual, expected;
     };
@@ -248,8 +237,7 @@ TEST_F(EffectLayoutTest, AnInstanceGroupRecordsOneInstancedDrawPerMesh)
     glass->SetMaterialProperties(properties);
     const auto glassMesh = Upload(BoxData({0, 0, 0}, {1, 1, 1}), glass);
     std::vector<std::shared_ptr<MeshNode>> nodes;
-    for (int i = 0; i < 3; ++i)
-    {
+    for (int i = 0; i < 3; ++i) {
         auto node = std::make_shared<MeshNode>("crate", XMMatrixTranslation(float(i), 0, 0));
         node->AddMesh(mesh);
         node->AddMesh(glassMesh);

@@ -39,16 +39,18 @@ struct TestDrawList {
     ImDrawList list{nullptr};
 
     // Adds a quad's vertices and indices (relative to this list) and returns its index count.
-    void AddQuad(float left, float top, float right, float bottom, Rgb colour) {
+    void AddQuad(float left, float top, float right, float bottom, Rgb colour)
+    {
         const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
         const ImU32 packed = IM_COL32(colour[0], colour[1], colour[2], 255);
         const auto base = static_cast<ImDrawIdx>(list.VtxBuffer.Size);
         for (const ImVec2 corner : {ImVec2(left, top), ImVec2(right, top), ImVec2(right, bottom), ImVec2(left, bottom)})
             list.VtxBuffer.push_back(ImDrawVert{corner, white, packed});
-        for (const int i : {0, 1, 2, 0, 2, 3}) list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
+        for (const int i : {0, 1, 2, 0, 2, 3})
+            list.IdxBuffer.push_back(static_cast<ImDrawIdx>(base + i));
     }
-    void AddCommand(unsigned int elements, ImVec4 clip = ImVec4(0, 0, Width, Height),
-                    ImDrawCallback callback = nullptr) {
+    void AddCommand(unsigned int elements, ImVec4 clip = ImVec4(0, 0, Width, Height), ImDrawCallback callback = nullptr)
+    {
         ImDrawCmd command;
         command.ClipRect = clip;
         command.ElemCount = elements;
@@ -57,7 +59,8 @@ struct TestDrawList {
     }
 };
 
-ImDrawData DrawDataOf(std::vector<ImDrawList*>& lists) {
+ImDrawData DrawDataOf(std::vector<ImDrawList*>& lists)
+{
     ImDrawData data;
     data.Valid = true;
     data.CmdLists = lists.data();
@@ -70,9 +73,11 @@ ImDrawData DrawDataOf(std::vector<ImDrawList*>& lists) {
 
 class GUITest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ComPtr<ID3D12Debug> debug;
-        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug)))) debug->EnableDebugLayer();
+        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug))))
+            debug->EnableDebugLayer();
         ApplicationOptions options;
         options.width = Width;
         options.height = Height;
@@ -83,9 +88,11 @@ protected:
         renderer->SetBackgroundColor(Clear[0], Clear[1], Clear[2], uint8_t{255});
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         gui.reset();
-        if (!infoQueue) return;
+        if (!infoQueue)
+            return;
         for (UINT64 i = 0; i < infoQueue->GetNumStoredMessages(); ++i) {
             SIZE_T length = 0;
             infoQueue->GetMessage(i, nullptr, &length);
@@ -97,14 +104,16 @@ protected:
         }
     }
 
-    void CreateGui() {
+    void CreateGui()
+    {
         gui = std::make_unique<GUI>(*renderer->GetDevice(), window->GetHandle(), renderer->GetRenderTarget());
     }
 
     // Clears the back buffer, lets `draw` record into the frame's list, runs it and reads the
     // back buffer back.
     template <typename Draw>
-    std::vector<uint8_t> Frame(Draw&& draw) {
+    std::vector<uint8_t> Frame(Draw&& draw)
+    {
         auto& queue = renderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
         auto list = queue.GetCommandList();
         EXPECT_TRUE(renderer->PreRender(list));
@@ -117,14 +126,16 @@ protected:
         return pixels;
     }
 
-    std::vector<uint8_t> DrawLists(std::vector<ImDrawList*> lists) {
+    std::vector<uint8_t> DrawLists(std::vector<ImDrawList*> lists)
+    {
         const ImDrawData data = DrawDataOf(lists);
         return Frame([&](const std::shared_ptr<CommandList>& list) {
             gui->RenderDrawData(list, renderer->GetRenderTarget(), data);
         });
     }
 
-    Rgb Pixel(uint32_t x, uint32_t y) const {
+    Rgb Pixel(uint32_t x, uint32_t y) const
+    {
         const size_t at = (size_t{y} * Width + x) * 4;
         return {pixels[at], pixels[at + 1], pixels[at + 2]};
     }
@@ -137,14 +148,16 @@ protected:
     std::vector<uint8_t> pixels;
 };
 
-TEST(GUIProjectionTest, DisplayAtOriginOf800By600MapsOntoClipSpace) {
+TEST(GUIProjectionTest, DisplayAtOriginOf800By600MapsOntoClipSpace)
+{
     const std::array<float, 16> projection = GUI::ProjectionMatrix(ImVec2(0, 0), ImVec2(800, 600));
-    const std::array<float, 16> expected = {0.0025f, 0, 0,    0, 0,  -1.0f / 300.0f, 0,    0,
-                                            0,       0, 0.5f, 0, -1, 1,              0.5f, 1};
-    for (size_t i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(projection[i], expected[i]) << "element " << i;
+    const std::array<float, 16> expected = {0.0025f, 0, 0, 0, 0, -1.0f / 300.0f, 0, 0, 0, 0, 0.5f, 0, -1, 1, 0.5f, 1};
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(projection[i], expected[i]) << "element " << i;
 }
 
-TEST_F(GUITest, CreatesTheFontTextureAndThePipelineForTheTarget) {
+TEST_F(GUITest, CreatesTheFontTextureAndThePipelineForTheTarget)
+{
     CreateGui();
     const D3D12_RESOURCE_DESC font = gui->GetFontTexture()->GetD3D12ResourceDesc();
     EXPECT_EQ(gui->GetFontTexture()->GetName(), L"ImGui Font Texture");
@@ -161,7 +174,8 @@ TEST_F(GUITest, CreatesTheFontTextureAndThePipelineForTheTarget) {
     EXPECT_TRUE(desc.BlendState.RenderTarget[0].BlendEnable);
 }
 
-TEST_F(GUITest, FontScaleFollowsTheWindowDpi) {
+TEST_F(GUITest, FontScaleFollowsTheWindowDpi)
+{
     struct Case {
         UINT dpi;
         float scale;
@@ -175,7 +189,8 @@ TEST_F(GUITest, FontScaleFollowsTheWindowDpi) {
     }
 }
 
-TEST_F(GUITest, QuadsLandWhereTheDisplayCoordinatesSay) {
+TEST_F(GUITest, QuadsLandWhereTheDisplayCoordinatesSay)
+{
     CreateGui();
     TestDrawList drawList;
     drawList.AddQuad(0, 0, 400, 150, Red); // the top-left quarter of the width, a quarter of the height
@@ -188,7 +203,8 @@ TEST_F(GUITest, QuadsLandWhereTheDisplayCoordinatesSay) {
     EXPECT_EQ(Pixel(700, 500), Clear);
 }
 
-TEST_F(GUITest, ClippedAwayCommandDrawsNothingButStillAdvancesTheIndexOffset) {
+TEST_F(GUITest, ClippedAwayCommandDrawsNothingButStillAdvancesTheIndexOffset)
+{
     CreateGui();
     TestDrawList drawList;
     drawList.AddQuad(0, 0, 400, 600, Red);
@@ -200,7 +216,8 @@ TEST_F(GUITest, ClippedAwayCommandDrawsNothingButStillAdvancesTheIndexOffset) {
     EXPECT_EQ(Pixel(600, 300), Green);
 }
 
-TEST_F(GUITest, EachDrawListHasItsOwnBuffersAndIndexOffset) {
+TEST_F(GUITest, EachDrawListHasItsOwnBuffersAndIndexOffset)
+{
     CreateGui();
     TestDrawList left, right;
     left.AddQuad(0, 0, 400, 600, Red);
@@ -212,7 +229,8 @@ TEST_F(GUITest, EachDrawListHasItsOwnBuffersAndIndexOffset) {
     EXPECT_EQ(Pixel(600, 300), Green);
 }
 
-TEST_F(GUITest, ResetRenderStateMarkerRestoresTheStateInsteadOfBeingCalled) {
+TEST_F(GUITest, ResetRenderStateMarkerRestoresTheStateInsteadOfBeingCalled)
+{
     CreateGui();
     TestDrawList drawList;
     drawList.AddQuad(0, 0, 400, 600, Red);
@@ -225,14 +243,16 @@ TEST_F(GUITest, ResetRenderStateMarkerRestoresTheStateInsteadOfBeingCalled) {
     EXPECT_EQ(Pixel(600, 300), Green);
 }
 
-TEST_F(GUITest, DrawListLargerThanAnUploadPageIsStillDrawn) {
+TEST_F(GUITest, DrawListLargerThanAnUploadPageIsStillDrawn)
+{
     CreateGui();
     TestDrawList drawList;
     // Over a million indices (more than 2 MiB) of one small quad drawn again and again.
     drawList.AddQuad(10, 10, 30, 30, Red);
     const size_t repeats = 200'000;
     for (size_t i = 1; i < repeats; ++i)
-        for (const int index : {0, 1, 2, 0, 2, 3}) drawList.list.IdxBuffer.push_back(static_cast<ImDrawIdx>(index));
+        for (const int index : {0, 1, 2, 0, 2, 3})
+            drawList.list.IdxBuffer.push_back(static_cast<ImDrawIdx>(index));
     drawList.AddQuad(400, 0, 800, 600, Green);
     ASSERT_GT(drawList.list.IdxBuffer.Size * sizeof(ImDrawIdx), UploadBuffer::DefaultPageSize);
     drawList.AddCommand(static_cast<unsigned int>(repeats * 6));
@@ -242,7 +262,8 @@ TEST_F(GUITest, DrawListLargerThanAnUploadPageIsStillDrawn) {
     EXPECT_EQ(Pixel(600, 300), Green);
 }
 
-TEST_F(GUITest, RealFrameDrawsAWindowOverTheClearedTarget) {
+TEST_F(GUITest, RealFrameDrawsAWindowOverTheClearedTarget)
+{
     CreateGui();
     gui->MakeCurrent();
     ImGui_ImplWin32_NewFrame();
@@ -262,7 +283,8 @@ TEST_F(GUITest, RealFrameDrawsAWindowOverTheClearedTarget) {
     const Rgb expectedTitle{static_cast<uint8_t>(title.x * 255 + 0.5f), static_cast<uint8_t>(title.y * 255 + 0.5f),
                             static_cast<uint8_t>(title.z * 255 + 0.5f)};
     const Rgb titlePixel = Pixel(300, 105);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(titlePixel[c], expectedTitle[c], 2) << "title channel " << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(titlePixel[c], expectedTitle[c], 2) << "title channel " << c;
     // The body: the dark, nearly opaque background over the blue clear colour.
     const Rgb body = Pixel(300, 250);
     EXPECT_LT(body[2], 40);
@@ -271,7 +293,8 @@ TEST_F(GUITest, RealFrameDrawsAWindowOverTheClearedTarget) {
     int bright = 0;
     for (uint32_t y = 120; y < 145; ++y)
         for (uint32_t x = 100; x < 160; ++x)
-            if (Pixel(x, y)[0] > 200) ++bright;
+            if (Pixel(x, y)[0] > 200)
+                ++bright;
     EXPECT_GT(bright, 10);
 }
 

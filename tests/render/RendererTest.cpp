@@ -17,7 +17,8 @@
 
 namespace {
 
-TEST(RendererColourTest, ByteComponentsAreScaledToUnitFloats) {
+TEST(RendererColourTest, ByteComponentsAreScaledToUnitFloats)
+{
     D3DRenderer12 renderer;
     EXPECT_EQ(renderer.GetBackgroundColor(), (std::array<float, 4>{0.4f, 0.6f, 0.9f, 1.0f}));
     renderer.SetBackgroundColor(uint8_t{255}, uint8_t{128}, uint8_t{0}, uint8_t{255});
@@ -28,9 +29,11 @@ TEST(RendererColourTest, ByteComponentsAreScaledToUnitFloats) {
 
 class RendererTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ComPtr<ID3D12Debug> debug;
-        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug)))) debug->EnableDebugLayer();
+        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug))))
+            debug->EnableDebugLayer();
         ApplicationOptions options;
         options.width = 320;
         options.height = 240;
@@ -40,8 +43,10 @@ protected:
         ASSERT_TRUE(SUCCEEDED(renderer->GetDevice()->GetD3D12Device().As(&infoQueue)));
     }
 
-    void TearDown() override {
-        if (!infoQueue) return;
+    void TearDown() override
+    {
+        if (!infoQueue)
+            return;
         for (UINT64 i = 0; i < infoQueue->GetNumStoredMessages(); ++i) {
             SIZE_T length = 0;
             infoQueue->GetMessage(i, nullptr, &length);
@@ -59,7 +64,8 @@ protected:
     ComPtr<ID3D12InfoQueue> infoQueue;
 };
 
-TEST_F(RendererTest, SwapChainHasThreeWaitableBuffersWithoutTearing) {
+TEST_F(RendererTest, SwapChainHasThreeWaitableBuffersWithoutTearing)
+{
     const auto swapChain = renderer->GetSwapChain();
     DXGI_SWAP_CHAIN_DESC1 desc{};
     ASSERT_EQ(swapChain->GetDXGISwapChain()->GetDesc1(&desc), S_OK);
@@ -81,7 +87,8 @@ TEST_F(RendererTest, SwapChainHasThreeWaitableBuffersWithoutTearing) {
     EXPECT_EQ(renderer->GetRenderTarget().GetSize().width, 320u);
 }
 
-TEST_F(RendererTest, EveryFrameClearsTheBackBufferItRendersInto) {
+TEST_F(RendererTest, EveryFrameClearsTheBackBufferItRendersInto)
+{
     const auto device = renderer->GetDevice();
     auto& queue = device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
     const std::array<std::array<uint8_t, 3>, 4> colours = {{{255, 128, 0}, {0, 255, 0}, {10, 20, 30}, {255, 255, 255}}};

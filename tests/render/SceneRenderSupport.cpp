@@ -40,15 +40,14 @@ std::string Frame::Save(const std::string& name) const
 void AppendFace(MeshData& data, XMFLOAT3 centre, XMFLOAT3 normal, float half)
 {
     const XMVECTOR n = XMLoadFloat3(&normal);
-    const XMVECTOR up = std::abs(normal.y) > 0.5f ? XMVectorSet(0, 0, normal.y > 0 ? 1.0f : -1.0f, 0)
-                                                  : XMVectorSet(0, 1, 0, 0);
+    const XMVECTOR up =
+        std::abs(normal.y) > 0.5f ? XMVectorSet(0, 0, normal.y > 0 ? 1.0f : -1.0f, 0) : XMVectorSet(0, 1, 0, 0);
     // Seen from outside (looking along -n), `right` points right and `up` up on screen.
     const XMVECTOR right = XMVector3Cross(n, up);
     const XMVECTOR c = XMLoadFloat3(&centre);
     const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const auto base = static_cast<uint32_t>(data.vertices.size());
-    for (const auto& corner : corners)
-    {
+    for (const auto& corner : corners) {
         MeshVertex v;
         XMStoreFloat3(&v.position, c + (right * corner[0] + up * corner[1]) * half);
         v.normal = normal;
@@ -66,14 +65,12 @@ MeshData BoxData(XMFLOAT3 centre, XMFLOAT3 half)
 {
     MeshData data;
     const XMFLOAT3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const XMFLOAT3& n : normals)
-    {
+    for (const XMFLOAT3& n : normals) {
         const float extent = std::abs(n.x) * half.x + std::abs(n.y) * half.y + std::abs(n.z) * half.z;
         const size_t first = data.vertices.size();
         AppendFace(data, {centre.x + n.x * extent, centre.y + n.y * extent, centre.z + n.z * extent}, n, 1.0f);
         // Scale the unit face to the box's extents across the face.
-        for (size_t i = first; i < data.vertices.size(); ++i)
-        {
+        for (size_t i = first; i < data.vertices.size(); ++i) {
             XMFLOAT3& p = data.vertices[i].position;
             if (n.x == 0)
                 p.x = centre.x + (p.x - centre.x) * half.x;
@@ -161,8 +158,8 @@ std::shared_ptr<MeshNode> SceneRenderTest::AddMeshNode(const std::string& name, 
     return node;
 }
 
-std::shared_ptr<LightNode> SceneRenderTest::AddLight(int32_t type, FXMMATRIX toParent, XMFLOAT3 color,
-                                                     XMFLOAT3 ambient, XMFLOAT3 attenuation, float spot)
+std::shared_ptr<LightNode> SceneRenderTest::AddLight(int32_t type, FXMMATRIX toParent, XMFLOAT3 color, XMFLOAT3 ambient,
+                                                     XMFLOAT3 attenuation, float spot)
 {
     LightProps props;
     props.type = type;
@@ -180,8 +177,7 @@ std::shared_ptr<ShadowCameraNode> SceneRenderTest::AddShadowCamera(XMFLOAT3 dire
     ShadowProps props;
     props.width = props.height = mapSize;
     auto group = scene.GetRoot()->GetGroupNode(0);
-    auto shadowCamera =
-        std::make_shared<ShadowCameraNode>("ShadowCamera", Orient({0, 0, 0}, direction), group, props);
+    auto shadowCamera = std::make_shared<ShadowCameraNode>("ShadowCamera", Orient({0, 0, 0}, direction), group, props);
     scene.AddChild(shadowCamera);
     shadowCamera->UpdateShadowCamera();
     return shadowCamera;

@@ -19,20 +19,17 @@
 
 #include <DirectXMath.h>
 
-
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct Rgb
-{
+struct Rgb {
     int r = 0, g = 0, b = 0;
     int Luminance() const { return (r * 30 + g * 59 + b * 11) / 100; }
 };
 
-struct Frame
-{
+struct Frame {
     uint32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
     Rgb At(int x, int y) const;
@@ -42,8 +39,7 @@ struct Frame
 };
 
 // A vertex list and 32-bit indices of a mesh before upload.
-struct MeshData
-{
+struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<uint32_t> indices;
 };
@@ -59,8 +55,7 @@ std::shared_ptr<Material> ColorMaterial(DirectX::XMFLOAT3 color);
 // Row 3 = position, row 2 = direction (the node's +Z), as lights and cameras look.
 DirectX::XMMATRIX Orient(DirectX::XMFLOAT3 position, DirectX::XMFLOAT3 direction);
 
-class SceneRenderTest : public FrameworkTest
-{
+class SceneRenderTest : public FrameworkTest {
 protected:
     static constexpr uint32_t Width = 128;
     static constexpr uint32_t Height = 96;
@@ -74,8 +69,8 @@ protected:
     std::shared_ptr<MeshNode> AddMeshNode(const std::string& name, const std::shared_ptr<Mesh>& mesh,
                                           DirectX::FXMMATRIX toParent, bool instanced = false);
     std::shared_ptr<LightNode> AddLight(int32_t type, DirectX::FXMMATRIX toParent, DirectX::XMFLOAT3 color,
-                                        DirectX::XMFLOAT3 ambient = {0, 0, 0}, DirectX::XMFLOAT3 attenuation = {1, 0, 0},
-                                        float spot = 0.0f);
+                                        DirectX::XMFLOAT3 ambient = {0, 0, 0},
+                                        DirectX::XMFLOAT3 attenuation = {1, 0, 0}, float spot = 0.0f);
     // A shadow camera along `direction` fitted to the scene's group 0 (call after the meshes).
     std::shared_ptr<ShadowCameraNode> AddShadowCamera(DirectX::XMFLOAT3 direction, int32_t mapSize = 512);
     void LookAt(DirectX::XMFLOAT3 eye, DirectX::XMFLOAT3 target, DirectX::XMFLOAT3 up = {0, 1, 0});
@@ -94,5 +89,4 @@ protected:
 };
 
 // Fails with the saved frame's path when the condition does not hold.
-#define EXPECT_PIXELS(condition, frame, name)                                                                      \
-    EXPECT_TRUE(condition) << "frame saved as " << (frame).Save(name)
+#define EXPECT_PIXELS(condition, frame, name) EXPECT_TRUE(condition) << "frame saved as " << (frame).Save(name)

@@ -15,8 +15,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 constexpr XMFLOAT3 White{1, 1, 1};
 
 bool Near(Rgb a, Rgb b, int tolerance)
@@ -42,7 +41,8 @@ TEST_F(SceneRenderTest, CubeFacesAreOrderedByTheLightAndTheBackgroundFillsTheRes
     const int right = frame.At(Project({1, 0, 0})).Luminance();
     EXPECT_PIXELS(top > front + 15 && front > right + 15, frame, "cube_faces")
         << "top " << top << ", front " << front << ", right " << right;
-    EXPECT_PIXELS(Near(frame.At(2, 2), Bytes(background), 1) && Near(frame.At(Width - 3, Height - 3), Bytes(background), 1),
+    EXPECT_PIXELS(Near(frame.At(2, 2), Bytes(background), 1) &&
+                      Near(frame.At(Width - 3, Height - 3), Bytes(background), 1),
                   frame, "cube_background");
 }
 
@@ -102,10 +102,8 @@ TEST_F(SceneRenderTest, ABoxShadowsTheGroundAndLitFacesShowNoStripes)
 
     // Lit surfaces facing the light at a slant are evenly lit: no acne stripes.
     int lowest = 255, highest = 0;
-    for (float x = -5.0f; x <= -1.5f; x += 0.25f)
-    {
-        for (float z = -4.0f; z <= 4.0f; z += 0.5f)
-        {
+    for (float x = -5.0f; x <= -1.5f; x += 0.25f) {
+        for (float z = -4.0f; z <= 4.0f; z += 0.5f) {
             const int value = frame.At(Project({x, 0, z})).Luminance();
             lowest = std::min(lowest, value);
             highest = std::max(highest, value);
@@ -113,7 +111,8 @@ TEST_F(SceneRenderTest, ABoxShadowsTheGroundAndLitFacesShowNoStripes)
     }
     EXPECT_PIXELS(highest - lowest <= 6, frame, "shadow_acne") << "lit ground from " << lowest << " to " << highest;
     const int boxTop = frame.At(Project({-0.3f, 2, 0})).Luminance();
-    EXPECT_PIXELS(std::abs(boxTop - beside) <= 6, frame, "shadow_box_top") << "box top " << boxTop << ", ground " << beside;
+    EXPECT_PIXELS(std::abs(boxTop - beside) <= 6, frame, "shadow_box_top")
+        << "box top " << boxTop << ", ground " << beside;
 }
 
 TEST_F(SceneRenderTest, ATransparentMeshIsNotDrawnButCastsAShadow)
@@ -131,7 +130,8 @@ TEST_F(SceneRenderTest, ATransparentMeshIsNotDrawnButCastsAShadow)
     const Frame frame = Render();
 
     const Rgb where = frame.At(Project({0, 2, -1}));
-    EXPECT_PIXELS(std::abs(where.r - where.g) < 10, frame, "transparent_absent") << "red " << where.r << " green " << where.g;
+    EXPECT_PIXELS(std::abs(where.r - where.g) < 10, frame, "transparent_absent")
+        << "red " << where.r << " green " << where.g;
     const int shadowed = frame.At(Project({0, 0, 0})).Luminance();
     const int beside = frame.At(Project({3, 0, 0})).Luminance();
     EXPECT_PIXELS(shadowed + 60 < beside, frame, "transparent_shadow") << shadowed << " vs " << beside;
@@ -213,8 +213,7 @@ TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
     MeshData strip;
     AppendFace(strip, {0, 0.5f, 0}, {0, 0, -1}, 0.5f);
     AppendFace(strip, {0, 1.5f, 0}, {0, 0, -1}, 0.5f);
-    for (size_t i = 4; i < 8; ++i)
-    {
+    for (size_t i = 4; i < 8; ++i) {
         strip.vertices[i].weights = XMFLOAT3(0, 0, 0);
         strip.vertices[i].boneIndices[3] = 1;
     }

@@ -22,8 +22,7 @@ std::shared_ptr<MeshNode> Crate(float x)
     return node;
 }
 
-class InstanceBufferTest : public FrameworkTest
-{
+class InstanceBufferTest : public FrameworkTest {
 protected:
     void SetUp() override
     {

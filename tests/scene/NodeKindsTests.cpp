@@ -95,8 +95,7 @@ TEST(BasicCameraNodeTest, ProjectionRoundTripsFieldOfViewAndAspect)
 }
 
 // A child that counts the restores that reach it.
-class CountingNode : public SceneNode
-{
+class CountingNode : public SceneNode {
 public:
     using SceneNode::SceneNode;
     int32_t OnRestore() override
@@ -107,8 +106,7 @@ public:
     int restores = 0;
 };
 
-class CameraRestoreTest : public testing::Test
-{
+class CameraRestoreTest : public testing::Test {
 protected:
     void Open(int32_t width, int32_t height)
     {
@@ -143,8 +141,7 @@ TEST_F(CameraRestoreTest, TakesTheWindowAspectOnceAndOnlyThenRestoresChildren)
 TEST_F(CameraRestoreTest, WindowWithoutSizeKeepsTheAspect)
 {
     const std::pair<int32_t, int32_t> sizes[] = {{1280, 0}, {0, 720}};
-    for (const auto& [width, height] : sizes)
-    {
+    for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         Open(width, height);
         auto camera = std::make_shared<BasicCameraNode>("camera", XMMatrixIdentity(), 1.0f, 1.5f, 0.1f, 100.0f);
@@ -177,8 +174,7 @@ TEST(LightRecordTest, RecordsHoldTheLightInTheShaderLayout)
     };
     auto expectNear = [](const std::vector<float>& actual, size_t offset, std::initializer_list<float> expected) {
         size_t i = offset / sizeof(float);
-        for (float value : expected)
-        {
+        for (float value : expected) {
             EXPECT_NEAR(actual[i], value, 1e-5f) << "byte offset " << i * sizeof(float);
             ++i;
         }
@@ -221,14 +217,12 @@ TEST(ShadowCameraNodeTest, FitsAnOrthographicCubeAroundTheTargetSphere)
 
     // The box x, y in [-5, 5] and z in [5, 15] of light view space maps onto clip space.
     const XMMATRIX projection = XMLoadFloat4x4(&shadow->GetProjection());
-    struct Case
-    {
+    struct Case {
         XMFLOAT3 view;
         XMFLOAT3 clip;
     };
     const Case corners[] = {{{-5, -5, 5}, {-1, -1, 0}}, {{5, 5, 15}, {1, 1, 1}}, {{0, 0, 10}, {0, 0, 0.5f}}};
-    for (const Case& c : corners)
-    {
+    for (const Case& c : corners) {
         XMFLOAT3 clip;
         XMStoreFloat3(&clip, XMVector3TransformCoord(XMLoadFloat3(&c.view), projection));
         EXPECT_NEAR(clip.x, c.clip.x, 1e-5f);
@@ -239,8 +233,7 @@ TEST(ShadowCameraNodeTest, FitsAnOrthographicCubeAroundTheTargetSphere)
     // The shadow transform takes root space to texture space (v grows downwards).
     const XMMATRIX shadowTransform = XMLoadFloat4x4(&shadow->GetShadowTransform());
     const Case texture[] = {{{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, {{5, 5, 5}, {1, 0, 1}}, {{-5, -5, -5}, {0, 1, 0}}};
-    for (const Case& c : texture)
-    {
+    for (const Case& c : texture) {
         XMFLOAT3 uvw;
         XMStoreFloat3(&uvw, XMVector3TransformCoord(XMLoadFloat3(&c.view), shadowTransform));
         EXPECT_NEAR(uvw.x, c.clip.x, 1e-5f);
@@ -248,27 +241,29 @@ TEST(ShadowCameraNodeTest, FitsAnOrthographicCubeAroundTheTargetSphere)
         EXPECT_NEAR(uvw.z, c.clip.z, 1e-5f);
     }
 
-    EXPECT_TRUE(BoxNear(BoundingBox(shadow->GetLightBounds().Center, shadow->GetLightBounds().Extents), {0, 0, 0},
-                        {3, 4, 0}));
+    EXPECT_TRUE(
+        BoxNear(BoundingBox(shadow->GetLightBounds().Center, shadow->GetLightBounds().Extents), {0, 0, 0}, {3, 4, 0}));
     EXPECT_EQ(shadow->GetShadowProps().width, 1024);
 }
 
 TEST(ShadowCameraNodeTest, WithoutAUsableTargetTheLastFitIsKept)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::function<void(std::shared_ptr<BoxNode>&)> spoil;
     };
     const Case cases[] = {
         {"target gone", [](std::shared_ptr<BoxNode>& target) { target.reset(); }},
-        {"zero radius", [](std::shared_ptr<BoxNode>& target) { target->Reshape(BoundingBox({0, 0, 0}, {0, 0, 0})); }},
+        {"zero radius",
+         [](std::shared_ptr<BoxNode>& target) {
+             target->Reshape(BoundingBox({0, 0, 0}, {0, 0, 0}));
+         }},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto target = std::make_shared<BoxNode>("target", BoundingBox({0, 0, 0}, {3, 4, 0}));
-        auto shadow = std::make_shared<ShadowCameraNode>("shadow", XMMatrixTranslation(0, 0, -10), target, ShadowProps{});
+        auto shadow =
+            std::make_shared<ShadowCameraNode>("shadow", XMMatrixTranslation(0, 0, -10), target, ShadowProps{});
         const XMFLOAT4X4 projection = shadow->GetProjection();
         const XMFLOAT4X4 shadowTransform = shadow->GetShadowTransform();
         ASSERT_FALSE(MatrixNear(projection, Store(XMMatrixIdentity()))) << "the first fit took place";

@@ -46,7 +46,8 @@ TEST(SceneTest, AttachedNodesAreRegisteredByKindAndUnregisteredWithoutDetaching)
                                                      scene.GetRoot()->GetGroupNode(0), ShadowProps{});
     auto instanced = InstancedMesh("rock", 1);
     auto sequenced = std::make_shared<MeshNode>("tree", XMMatrixIdentity());
-    for (const std::shared_ptr<SceneNode>& node : std::initializer_list<std::shared_ptr<SceneNode>>{light, shadow, instanced, sequenced})
+    for (const std::shared_ptr<SceneNode>& node :
+         std::initializer_list<std::shared_ptr<SceneNode>>{light, shadow, instanced, sequenced})
         base->AddChild(node);
 
     ASSERT_TRUE(scene.AddChild(base));

@@ -69,7 +69,8 @@ TEST(SceneNodeTest, ChildTransformIsItsOwnThenItsParents)
     EXPECT_NEAR(origin.y, 0.0f, 1e-4f);
     EXPECT_NEAR(origin.z, 0.0f, 1e-4f);
     EXPECT_TRUE(MatrixNear(child->GetToRoot(), Store(XMMatrixTranslation(0, 0, 5) * parentToRoot)));
-    EXPECT_TRUE(MatrixNear(child->GetFromRoot(), Store(XMMatrixInverse(nullptr, XMMatrixTranslation(0, 0, 5) * parentToRoot))));
+    EXPECT_TRUE(
+        MatrixNear(child->GetFromRoot(), Store(XMMatrixInverse(nullptr, XMMatrixTranslation(0, 0, 5) * parentToRoot))));
     EXPECT_TRUE(BoxNear(child->GetAABBCumulative(), {15, 0, 0}, {0.1f, 0.1f, 0.1f}));
 }
 
@@ -88,8 +89,7 @@ TEST(SceneNodeTest, AttachRulesAndDetachment)
     EXPECT_FALSE(grandparent->RemoveChild(nullptr));
 
     // Nodes that would close a cycle are refused and nothing moves.
-    struct Case
-    {
+    struct Case {
         const char* what;
         std::shared_ptr<SceneNode> node;
         std::shared_ptr<SceneNode> newChild;
@@ -99,8 +99,7 @@ TEST(SceneNodeTest, AttachRulesAndDetachment)
         {"its parent", child, parent},
         {"its grandparent", child, grandparent},
     };
-    for (const Case& c : cycles)
-    {
+    for (const Case& c : cycles) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(c.node->AddChild(c.newChild));
         c.newChild->SetParent(c.node);
@@ -127,8 +126,7 @@ TEST(SceneNodeTest, SetTransformFillsWhatIsMissing)
 {
     const XMFLOAT4X4 m = Store(XMMatrixRotationY(0.5f) * XMMatrixTranslation(3, -1, 2));
     const XMFLOAT4X4 custom = Translation(7, 7, 7); // deliberately not the inverse: taken as given
-    struct Case
-    {
+    struct Case {
         const char* what;
         const XMFLOAT4X4* toParent;
         const XMFLOAT4X4* fromParent;
@@ -140,8 +138,7 @@ TEST(SceneNodeTest, SetTransformFillsWhatIsMissing)
         {"matrix, null inverse", &m, nullptr, m, Store(XMMatrixInverse(nullptr, XMLoadFloat4x4(&m)))},
         {"both given", &m, &custom, m, custom},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto node = Node("node", Translation(4, 5, 6));
         node->SetTransform(c.toParent, c.fromParent);
@@ -159,8 +156,7 @@ TEST(SceneNodeTest, GenerationCountsRecomputationsOfTheNodeItself)
     EXPECT_EQ(child->GetGeneration(), 2) << "construction runs both updates once";
     ASSERT_TRUE(grandparent->AddChild(parent));
 
-    struct Step
-    {
+    struct Step {
         const char* what;
         std::function<void()> run;
         int child, parent, grandparent;
@@ -172,8 +168,7 @@ TEST(SceneNodeTest, GenerationCountsRecomputationsOfTheNodeItself)
         {"SetTransform on the child", [&] { child->SetTransform(nullptr, nullptr); }, 2, 0, 0},
         {"remove", [&] { parent->RemoveChild(child); }, 1, 1, 0},
     };
-    for (const Step& step : steps)
-    {
+    for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         const int before[3] = {child->GetGeneration(), parent->GetGeneration(), grandparent->GetGeneration()};
         step.run();
@@ -184,8 +179,7 @@ TEST(SceneNodeTest, GenerationCountsRecomputationsOfTheNodeItself)
 }
 
 // Records each node it meets with the dirty bits it had at that moment.
-class RecordingVisitor : public IVisitor
-{
+class RecordingVisitor : public IVisitor {
 public:
     void Visit(std::shared_ptr<SceneNode> node) override { seen.emplace_back(node->GetName(), node->GetDirtyFlags()); }
     std::vector<std::pair<std::string, uint32_t>> seen;

@@ -44,16 +44,16 @@ inline ::testing::AssertionResult BoxNear(const DirectX::BoundingBox& box, Direc
             return ::testing::AssertionFailure()
                    << "box centre (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ") extents ("
                    << actual[3] << ", " << actual[4] << ", " << actual[5] << "), expected centre (" << expected[0]
-                   << ", " << expected[1] << ", " << expected[2] << ") extents (" << expected[3] << ", "
-                   << expected[4] << ", " << expected[5] << ")";
+                   << ", " << expected[1] << ", " << expected[2] << ") extents (" << expected[3] << ", " << expected[4]
+                   << ", " << expected[5] << ")";
     return ::testing::AssertionSuccess();
 }
 
 // A plain node whose local box is given (as mesh nodes get theirs from their meshes).
-class BoxNode : public SceneNode
-{
+class BoxNode : public SceneNode {
 public:
-    BoxNode(std::string name, const DirectX::BoundingBox& box, DirectX::FXMMATRIX toParent = DirectX::XMMatrixIdentity())
+    BoxNode(std::string name, const DirectX::BoundingBox& box,
+            DirectX::FXMMATRIX toParent = DirectX::XMMatrixIdentity())
         : SceneNode(std::move(name), toParent)
     {
         Reshape(box);

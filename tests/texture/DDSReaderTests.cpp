@@ -7,8 +7,7 @@
 using namespace DirectX;
 using namespace TextureTest;
 
-namespace
-{
+namespace {
 
 constexpr uint32_t FourCC(const char (&s)[5])
 {
@@ -19,8 +18,7 @@ constexpr uint32_t FourCC(const char (&s)[5])
 constexpr uint32_t DDPF_FOURCC = 0x4, DDPF_RGB = 0x40, DDPF_ALPHAPIXELS = 0x1, DDPF_LUMINANCE = 0x20000;
 constexpr uint32_t DDSD_DEFAULT = 0x1007, DDSD_MIPMAPCOUNT = 0x20000, DDSD_DEPTH = 0x800000;
 
-struct DdsLayout
-{
+struct DdsLayout {
     uint32_t width = 4, height = 4, depth = 0, mipCount = 0;
     uint32_t flags = DDSD_DEFAULT;
     uint32_t pfFlags = DDPF_FOURCC, fourCC = FourCC("DXT1"), bitCount = 0;
@@ -57,8 +55,7 @@ Bytes BuildDds(const DdsLayout& s, const Bytes& payload)
     PutU32(b, 0);
     PutU32(b, 0);
     PutU32(b, 0);
-    if (s.extended)
-    {
+    if (s.extended) {
         PutU32(b, s.dxgiFormat);
         PutU32(b, s.dimension);
         PutU32(b, s.miscFlag);
@@ -96,8 +93,7 @@ DdsLayout Extended(DXGI_FORMAT format, uint32_t w, uint32_t h, uint32_t arraySiz
     return s;
 }
 
-struct Loaded
-{
+struct Loaded {
     HRESULT hr;
     TexMetadata meta;
     ScratchImage image;
@@ -121,8 +117,7 @@ TEST(DDSReader, BlockCompressedMipChainKeepsEveryLevelInOrder)
     EXPECT_EQ(l.meta.dimension, TEX_DIMENSION_TEXTURE2D);
     EXPECT_EQ(l.meta.mipLevels, 3u);
     ASSERT_EQ(l.image.GetImageCount(), 3u);
-    for (size_t mip = 0; mip < 3; ++mip)
-    {
+    for (size_t mip = 0; mip < 3; ++mip) {
         const Image& img = l.image.GetImages()[mip];
         EXPECT_EQ(img.width, 4u >> mip);
         EXPECT_EQ(img.rowPitch, 8u);
@@ -133,14 +128,13 @@ TEST(DDSReader, BlockCompressedMipChainKeepsEveryLevelInOrder)
 
 TEST(DDSReader, FourCCAndExtendedFormatsMapToTheirBlockFormats)
 {
-    struct Case
-    {
+    struct Case {
         DdsLayout spec;
         DXGI_FORMAT expected;
         size_t bytes; // one 8x8 image
         uint32_t alphaMode;
     };
-    auto legacy = [](const char (&code)[5]) {
+    auto legacy = [](const char(&code)[5]) {
         DdsLayout s;
         s.width = s.height = 8;
         s.fourCC = FourCC(code);
@@ -162,8 +156,7 @@ TEST(DDSReader, FourCCAndExtendedFormatsMapToTheirBlockFormats)
         {Extended(DXGI_FORMAT_BC7_UNORM, 8, 8), DXGI_FORMAT_BC7_UNORM, 64, 0},
         {Extended(DXGI_FORMAT_R16G16B16A16_FLOAT, 8, 8), DXGI_FORMAT_R16G16B16A16_FLOAT, 512, 0},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const Bytes payload = Sequence(c.bytes, 7);
         auto l = Load(BuildDds(c.spec, payload));
         ASSERT_EQ(l.hr, S_OK) << "format " << c.expected;
@@ -177,8 +170,7 @@ TEST(DDSReader, FourCCAndExtendedFormatsMapToTheirBlockFormats)
 TEST(DDSReader, Uncompressed32BitFormatsLoadAsRGBA)
 {
     const Bytes stored = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x00}; // two pixels as stored
-    struct Case
-    {
+    struct Case {
         const char* name;
         DdsLayout spec;
         DDS_FLAGS flags;
@@ -186,27 +178,41 @@ TEST(DDSReader, Uncompressed32BitFormatsLoadAsRGBA)
         Bytes pixels;
     };
     const Case cases[] = {
-        {"A8R8G8B8 forced to RGB", Legacy32(0xff0000, 0xff00, 0xff, 0xff000000), DDS_FLAGS_FORCE_RGB,
-         DXGI_FORMAT_R8G8B8A8_UNORM, {0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x00}},
-        {"X8R8G8B8 forced to RGB", Legacy32(0xff0000, 0xff00, 0xff, 0), DDS_FLAGS_FORCE_RGB,
-         DXGI_FORMAT_R8G8B8A8_UNORM, {0x30, 0x20, 0x10, 0xff, 0x70, 0x60, 0x50, 0xff}},
+        {"A8R8G8B8 forced to RGB",
+         Legacy32(0xff0000, 0xff00, 0xff, 0xff000000),
+         DDS_FLAGS_FORCE_RGB,
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x00}},
+        {"X8R8G8B8 forced to RGB",
+         Legacy32(0xff0000, 0xff00, 0xff, 0),
+         DDS_FLAGS_FORCE_RGB,
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {0x30, 0x20, 0x10, 0xff, 0x70, 0x60, 0x50, 0xff}},
         {"A8R8G8B8 kept as BGRA", Legacy32(0xff0000, 0xff00, 0xff, 0xff000000), DDS_FLAGS_NONE,
          DXGI_FORMAT_B8G8R8A8_UNORM, stored},
-        {"X8R8G8B8 kept as BGRX", Legacy32(0xff0000, 0xff00, 0xff, 0), DDS_FLAGS_NONE,
-         DXGI_FORMAT_B8G8R8X8_UNORM, stored},
-        {"A8B8G8R8", Legacy32(0xff, 0xff00, 0xff0000, 0xff000000), DDS_FLAGS_FORCE_RGB,
-         DXGI_FORMAT_R8G8B8A8_UNORM, stored},
-        {"X8B8G8R8", Legacy32(0xff, 0xff00, 0xff0000, 0), DDS_FLAGS_FORCE_RGB,
-         DXGI_FORMAT_R8G8B8A8_UNORM, {0x10, 0x20, 0x30, 0xff, 0x50, 0x60, 0x70, 0xff}},
-        {"extended B8G8R8A8 forced to RGB", Extended(DXGI_FORMAT_B8G8R8A8_UNORM, 2, 1), DDS_FLAGS_FORCE_RGB,
-         DXGI_FORMAT_R8G8B8A8_UNORM, {0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x00}},
-        {"extended B8G8R8X8 sRGB forced to RGB", Extended(DXGI_FORMAT_B8G8R8X8_UNORM_SRGB, 2, 1),
-         DDS_FLAGS_FORCE_RGB, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, {0x30, 0x20, 0x10, 0xff, 0x70, 0x60, 0x50, 0xff}},
+        {"X8R8G8B8 kept as BGRX", Legacy32(0xff0000, 0xff00, 0xff, 0), DDS_FLAGS_NONE, DXGI_FORMAT_B8G8R8X8_UNORM,
+         stored},
+        {"A8B8G8R8", Legacy32(0xff, 0xff00, 0xff0000, 0xff000000), DDS_FLAGS_FORCE_RGB, DXGI_FORMAT_R8G8B8A8_UNORM,
+         stored},
+        {"X8B8G8R8",
+         Legacy32(0xff, 0xff00, 0xff0000, 0),
+         DDS_FLAGS_FORCE_RGB,
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {0x10, 0x20, 0x30, 0xff, 0x50, 0x60, 0x70, 0xff}},
+        {"extended B8G8R8A8 forced to RGB",
+         Extended(DXGI_FORMAT_B8G8R8A8_UNORM, 2, 1),
+         DDS_FLAGS_FORCE_RGB,
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {0x30, 0x20, 0x10, 0x40, 0x70, 0x60, 0x50, 0x00}},
+        {"extended B8G8R8X8 sRGB forced to RGB",
+         Extended(DXGI_FORMAT_B8G8R8X8_UNORM_SRGB, 2, 1),
+         DDS_FLAGS_FORCE_RGB,
+         DXGI_FORMAT_R8G8B8A8_UNORM_SRGB,
+         {0x30, 0x20, 0x10, 0xff, 0x70, 0x60, 0x50, 0xff}},
         {"extended R8G8B8A8", Extended(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 1), DDS_FLAGS_FORCE_RGB,
          DXGI_FORMAT_R8G8B8A8_UNORM, stored},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         auto l = Load(BuildDds(c.spec, stored), c.flags);
         ASSERT_EQ(l.hr, S_OK) << c.name;
         EXPECT_EQ(l.meta.format, c.expected) << c.name;
@@ -217,8 +223,7 @@ TEST(DDSReader, Uncompressed32BitFormatsLoadAsRGBA)
 
 TEST(DDSReader, LegacyNarrowFormats)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         uint32_t pfFlags, bitCount, r, g, b, a;
         Bytes stored;
@@ -230,13 +235,28 @@ TEST(DDSReader, LegacyNarrowFormats)
         {"R8 by RGB mask", DDPF_RGB, 8, 0xff, 0, 0, 0, {9, 200}, DXGI_FORMAT_R8_UNORM, {9, 200}},
         {"L16", DDPF_LUMINANCE, 16, 0xffff, 0, 0, 0, {1, 2, 3, 4}, DXGI_FORMAT_R16_UNORM, {1, 2, 3, 4}},
         {"R5G6B5", DDPF_RGB, 16, 0xf800, 0x7e0, 0x1f, 0, {1, 2, 3, 4}, DXGI_FORMAT_B5G6R5_UNORM, {1, 2, 3, 4}},
-        {"X1R5G5B5 gets its alpha bit", DDPF_RGB, 16, 0x7c00, 0x3e0, 0x1f, 0, {1, 2, 3, 4},
-         DXGI_FORMAT_B5G5R5A1_UNORM, {1, 0x82, 3, 0x84}},
-        {"R8G8B8 expands to RGBA", DDPF_RGB, 24, 0xff0000, 0xff00, 0xff, 0, {1, 2, 3, 4, 5, 6},
-         DXGI_FORMAT_R8G8B8A8_UNORM, {3, 2, 1, 0xff, 6, 5, 4, 0xff}},
+        {"X1R5G5B5 gets its alpha bit",
+         DDPF_RGB,
+         16,
+         0x7c00,
+         0x3e0,
+         0x1f,
+         0,
+         {1, 2, 3, 4},
+         DXGI_FORMAT_B5G5R5A1_UNORM,
+         {1, 0x82, 3, 0x84}},
+        {"R8G8B8 expands to RGBA",
+         DDPF_RGB,
+         24,
+         0xff0000,
+         0xff00,
+         0xff,
+         0,
+         {1, 2, 3, 4, 5, 6},
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         {3, 2, 1, 0xff, 6, 5, 4, 0xff}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         DdsLayout s = Legacy32(c.r, c.g, c.b, c.a);
         s.pfFlags = c.pfFlags;
         s.bitCount = c.bitCount;
@@ -314,8 +334,7 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
         change(s);
         return s;
     };
-    struct Case
-    {
+    struct Case {
         const char* name;
         Bytes file;
         HRESULT expected;
@@ -323,47 +342,94 @@ TEST(DDSReader, MalformedFilesFailWithoutReadingPastTheEnd)
     const DdsLayout bgra = Legacy32(0xff0000, 0xff00, 0xff, 0xff000000);
     const Case cases[] = {
         {"no magic", Bytes{'D', 'D', 'S'}, TextureErrors::InvalidData},
-        {"wrong magic", [&] {
+        {"wrong magic",
+         [&] {
              Bytes b = BuildDds(dxt1, goodPayload);
              b[3] = 'X';
              return b;
-         }(), TextureErrors::InvalidData},
-        {"header size", BuildDds(with(dxt1, [](DdsLayout& s) { s.headerSize = 123; }), goodPayload), TextureErrors::InvalidData},
-        {"pixel format size", BuildDds(with(dxt1, [](DdsLayout& s) { s.pixelFormatSize = 24; }), goodPayload), TextureErrors::InvalidData},
-        {"width 0", BuildDds(with(dxt1, [](DdsLayout& s) { s.width = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
-        {"height 0", BuildDds(with(dxt1, [](DdsLayout& s) { s.height = 0; s.mipCount = 1; }), goodPayload), TextureErrors::InvalidData},
-        {"more mips than the chain", BuildDds(with(dxt1, [](DdsLayout& s) { s.mipCount = 4; }), Sequence(32)), TextureErrors::InvalidData},
+         }(),
+         TextureErrors::InvalidData},
+        {"header size", BuildDds(with(dxt1, [](DdsLayout& s) { s.headerSize = 123; }), goodPayload),
+         TextureErrors::InvalidData},
+        {"pixel format size", BuildDds(with(dxt1, [](DdsLayout& s) { s.pixelFormatSize = 24; }), goodPayload),
+         TextureErrors::InvalidData},
+        {"width 0",
+         BuildDds(with(dxt1,
+                       [](DdsLayout& s) {
+                           s.width = 0;
+                           s.mipCount = 1;
+                       }),
+                  goodPayload),
+         TextureErrors::InvalidData},
+        {"height 0",
+         BuildDds(with(dxt1,
+                       [](DdsLayout& s) {
+                           s.height = 0;
+                           s.mipCount = 1;
+                       }),
+                  goodPayload),
+         TextureErrors::InvalidData},
+        {"more mips than the chain", BuildDds(with(dxt1, [](DdsLayout& s) { s.mipCount = 4; }), Sequence(32)),
+         TextureErrors::InvalidData},
         {"last mip missing a byte", BuildDds(dxt1, Sequence(23)), TextureErrors::EndOfFile},
-        {"unknown FourCC", BuildDds(with(dxt1, [](DdsLayout& s) { s.fourCC = FourCC("ABCD"); }), goodPayload), TextureErrors::NotSupported},
-        {"unknown channel masks", BuildDds(with(bgra, [](DdsLayout& s) { s.gMask = 0xf0; }), Sequence(8)), TextureErrors::NotSupported},
-        {"partial cube", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0x200 | 0x1C00; }), Sequence(48)), TextureErrors::NotSupported},
-        {"cube missing a face", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0xFE00; }), Sequence(40)), TextureErrors::EndOfFile},
-        {"extension cut short", [&] {
+        {"unknown FourCC", BuildDds(with(dxt1, [](DdsLayout& s) { s.fourCC = FourCC("ABCD"); }), goodPayload),
+         TextureErrors::NotSupported},
+        {"unknown channel masks", BuildDds(with(bgra, [](DdsLayout& s) { s.gMask = 0xf0; }), Sequence(8)),
+         TextureErrors::NotSupported},
+        {"partial cube", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0x200 | 0x1C00; }), Sequence(48)),
+         TextureErrors::NotSupported},
+        {"cube missing a face", BuildDds(with(bgra, [](DdsLayout& s) { s.caps2 = 0xFE00; }), Sequence(40)),
+         TextureErrors::EndOfFile},
+        {"extension cut short",
+         [&] {
              Bytes b = BuildDds(Extended(DXGI_FORMAT_BC7_UNORM, 4, 4), {});
              b.resize(b.size() - 1);
              return b;
-         }(), TextureErrors::EndOfFile},
+         }(),
+         TextureErrors::EndOfFile},
         {"array size 0", BuildDds(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 0), Sequence(16)), TextureErrors::InvalidData},
         {"format unknown", BuildDds(Extended(DXGI_FORMAT_UNKNOWN, 4, 4), Sequence(64)), TextureErrors::NotSupported},
-        {"format out of range", BuildDds(Extended(static_cast<DXGI_FORMAT>(200), 4, 4), Sequence(64)), TextureErrors::NotSupported},
+        {"format out of range", BuildDds(Extended(static_cast<DXGI_FORMAT>(200), 4, 4), Sequence(64)),
+         TextureErrors::NotSupported},
         {"planar format", BuildDds(Extended(DXGI_FORMAT_NV12, 4, 4), Sequence(64)), TextureErrors::NotSupported},
-        {"buffer dimension", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 1; }), Sequence(16)), TextureErrors::InvalidData},
-        {"1-D with height", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 2), [](DdsLayout& s) { s.dimension = 2; }), Sequence(16)), TextureErrors::InvalidData},
-        {"volume array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), [](DdsLayout& s) { s.dimension = 4; s.depth = 2; }), Sequence(64)), TextureErrors::NotSupported},
-        {"volume without depth flag", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 4; }), Sequence(64)), TextureErrors::InvalidData},
-        {"array twice as large as the data", BuildDds(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), Sequence(31)), TextureErrors::EndOfFile},
-        {"huge dimensions", BuildDds(Extended(DXGI_FORMAT_R32G32B32A32_FLOAT, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), Sequence(64)), TextureErrors::EndOfFile},
-        {"huge cube array", BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 1, 1, 0xFFFFFFFFu), [](DdsLayout& s) { s.miscFlag = 4; }), Sequence(64)), TextureErrors::EndOfFile},
-        {"huge legacy volume", BuildDds(with(bgra, [](DdsLayout& s) { s.width = s.height = s.depth = 0x10000; }), Sequence(64)), TextureErrors::EndOfFile},
+        {"buffer dimension",
+         BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 1; }), Sequence(16)),
+         TextureErrors::InvalidData},
+        {"1-D with height",
+         BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 2), [](DdsLayout& s) { s.dimension = 2; }), Sequence(16)),
+         TextureErrors::InvalidData},
+        {"volume array",
+         BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2),
+                       [](DdsLayout& s) {
+                           s.dimension = 4;
+                           s.depth = 2;
+                       }),
+                  Sequence(64)),
+         TextureErrors::NotSupported},
+        {"volume without depth flag",
+         BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 4, 4), [](DdsLayout& s) { s.dimension = 4; }), Sequence(64)),
+         TextureErrors::InvalidData},
+        {"array twice as large as the data", BuildDds(Extended(DXGI_FORMAT_R8_UNORM, 4, 4, 2), Sequence(31)),
+         TextureErrors::EndOfFile},
+        {"huge dimensions",
+         BuildDds(Extended(DXGI_FORMAT_R32G32B32A32_FLOAT, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu), Sequence(64)),
+         TextureErrors::EndOfFile},
+        {"huge cube array",
+         BuildDds(with(Extended(DXGI_FORMAT_R8_UNORM, 1, 1, 0xFFFFFFFFu), [](DdsLayout& s) { s.miscFlag = 4; }),
+                  Sequence(64)),
+         TextureErrors::EndOfFile},
+        {"huge legacy volume",
+         BuildDds(with(bgra, [](DdsLayout& s) { s.width = s.height = s.depth = 0x10000; }), Sequence(64)),
+         TextureErrors::EndOfFile},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         // A copy of exactly the file's size, so that ASan sees any read beyond it.
         const std::unique_ptr<uint8_t[]> exact(new uint8_t[c.file.size()]);
         std::copy(c.file.begin(), c.file.end(), exact.get());
         ScratchImage image;
         TexMetadata meta{};
-        EXPECT_EQ(LoadFromDDSMemory(exact.get(), c.file.size(), DDS_FLAGS_FORCE_RGB, &meta, image), c.expected) << c.name;
+        EXPECT_EQ(LoadFromDDSMemory(exact.get(), c.file.size(), DDS_FLAGS_FORCE_RGB, &meta, image), c.expected)
+            << c.name;
         EXPECT_EQ(image.GetImageCount(), 0u) << c.name;
     }
 
@@ -382,11 +448,9 @@ TEST(DDSReader, EveryTruncationOfAValidFileFails)
     cube.miscFlag = 0x4;
     DdsLayout bgr = Legacy32(0xff0000, 0xff00, 0xff, 0, 3, 2);
     bgr.bitCount = 24;
-    for (const Bytes& file : {BuildDds(DdsLayout{}, Sequence(8)), BuildDds(cube, Sequence(6 * 24)),
-                              BuildDds(bgr, Sequence(18))})
-    {
-        for (size_t length = 0; length < file.size(); ++length)
-        {
+    for (const Bytes& file :
+         {BuildDds(DdsLayout{}, Sequence(8)), BuildDds(cube, Sequence(6 * 24)), BuildDds(bgr, Sequence(18))}) {
+        for (size_t length = 0; length < file.size(); ++length) {
             const std::unique_ptr<uint8_t[]> prefix(new uint8_t[length + 1]);
             std::copy(file.begin(), file.begin() + static_cast<long>(length), prefix.get());
             ScratchImage image;

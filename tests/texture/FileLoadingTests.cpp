@@ -7,17 +7,19 @@
 using namespace DirectX;
 using namespace TextureTest;
 
-namespace
-{
+namespace {
 
 HRESULT LoadWith(int reader, const std::wstring& path, ScratchImage& image, TexMetadata* meta = nullptr)
 {
-    switch (reader)
-    {
-    case 0: return LoadFromDDSFile(path.c_str(), DDS_FLAGS_FORCE_RGB, meta, image);
-    case 1: return LoadFromHDRFile(path.c_str(), meta, image);
-    case 2: return LoadFromTGAFile(path.c_str(), TGA_FLAGS_NONE, meta, image);
-    default: return LoadFromWICFile(path.c_str(), WIC_FLAGS_FORCE_RGB | WIC_FLAGS_IGNORE_SRGB, meta, image);
+    switch (reader) {
+    case 0:
+        return LoadFromDDSFile(path.c_str(), DDS_FLAGS_FORCE_RGB, meta, image);
+    case 1:
+        return LoadFromHDRFile(path.c_str(), meta, image);
+    case 2:
+        return LoadFromTGAFile(path.c_str(), TGA_FLAGS_NONE, meta, image);
+    default:
+        return LoadFromWICFile(path.c_str(), WIC_FLAGS_FORCE_RGB | WIC_FLAGS_IGNORE_SRGB, meta, image);
     }
 }
 
@@ -25,8 +27,7 @@ TEST(TextureFiles, MissingFilesDirectoriesAndEmptyFilesFailForEveryReader)
 {
     const auto directory = WriteTestFile("placeholder", {}).parent_path();
     const auto empty = WriteTestFile("empty.bin", {});
-    for (int reader = 0; reader < 4; ++reader)
-    {
+    for (int reader = 0; reader < 4; ++reader) {
         ScratchImage image;
         EXPECT_EQ(LoadWith(reader, L"no/such/texture.file", image), TextureErrors::FileNotFound) << reader;
         EXPECT_EQ(LoadWith(reader, Widen(directory.string()), image), TextureErrors::FileNotFound) << reader;

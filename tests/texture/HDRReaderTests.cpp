@@ -7,8 +7,7 @@
 using namespace DirectX;
 using namespace TextureTest;
 
-namespace
-{
+namespace {
 
 Bytes Hdr(const std::string& header, const Bytes& pixels)
 {
@@ -47,11 +46,11 @@ TEST(HDRReader, RunLengthScanlinesDecodeLikeFlatOnes)
     // Two rows of width 8. Row 0: per-channel runs and literals. Row 1: old-style
     // repeat markers (1,1,1,n) after a first pixel.
     Bytes pixels = {2, 2, 0, 8};
-    Append(pixels, {128 + 8, 128});                            // R: eight times 128
-    Append(pixels, {4, 0, 32, 64, 96, 128 + 4, 255});           // G: literals, then a run
-    Append(pixels, {128 + 3, 0, 5, 1, 2, 3, 4, 5});             // B: run, then literals
-    Append(pixels, {128 + 8, 130});                            // E: eight times 130
-    Append(pixels, {10, 20, 30, 136, 1, 1, 1, 7});              // row 1: one pixel repeated 7 times
+    Append(pixels, {128 + 8, 128});                   // R: eight times 128
+    Append(pixels, {4, 0, 32, 64, 96, 128 + 4, 255}); // G: literals, then a run
+    Append(pixels, {128 + 3, 0, 5, 1, 2, 3, 4, 5});   // B: run, then literals
+    Append(pixels, {128 + 8, 130});                   // E: eight times 130
+    Append(pixels, {10, 20, 30, 136, 1, 1, 1, 7});    // row 1: one pixel repeated 7 times
     const Bytes file = Hdr("#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 8\n", pixels);
     ScratchImage image;
     ASSERT_EQ(LoadFromHDRMemory(file.data(), file.size(), nullptr, image), S_OK);
@@ -59,8 +58,7 @@ TEST(HDRReader, RunLengthScanlinesDecodeLikeFlatOnes)
     const float s = 1.0f / 64; // 2^(130-136)
     const float g[8] = {0, 32, 64, 96, 255, 255, 255, 255};
     const float b[8] = {0, 0, 0, 1, 2, 3, 4, 5};
-    for (int x = 0; x < 8; ++x)
-    {
+    for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(f[x * 4 + 0], 128 * s) << x;
         EXPECT_EQ(f[x * 4 + 1], g[x] * s) << x;
         EXPECT_EQ(f[x * 4 + 2], b[x] * s) << x;
@@ -72,8 +70,7 @@ TEST(HDRReader, RunLengthScanlinesDecodeLikeFlatOnes)
 TEST(HDRReader, MalformedFilesFail)
 {
     const Bytes onePixel = {1, 2, 3, 128};
-    struct Case
-    {
+    struct Case {
         const char* name;
         Bytes file;
         HRESULT expected;
@@ -96,10 +93,10 @@ TEST(HDRReader, MalformedFilesFail)
         {"run past the scanline", Hdr(standardHeader + "-Y 1 +X 8\n", runTooLong), TextureErrors::InvalidData},
         {"scanline width mismatch", Hdr(standardHeader + "-Y 1 +X 8\n", widthMismatch), TextureErrors::InvalidData},
         {"repeat with nothing before it", Hdr(standardHeader + "-Y 1 +X 4\n", repeatFirst), TextureErrors::InvalidData},
-        {"huge image from few bytes", Hdr(standardHeader + "-Y 16384 +X 16384\n", Bytes(64, 0)), TextureErrors::EndOfFile},
+        {"huge image from few bytes", Hdr(standardHeader + "-Y 16384 +X 16384\n", Bytes(64, 0)),
+         TextureErrors::EndOfFile},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         const std::unique_ptr<uint8_t[]> exact(new uint8_t[c.file.size()]);
         std::copy(c.file.begin(), c.file.end(), exact.get());
         ScratchImage image;
@@ -112,8 +109,7 @@ TEST(HDRReader, EveryTruncationOfAValidFileFails)
 {
     Bytes pixels = {2, 2, 0, 8, 128 + 8, 1, 8, 1, 2, 3, 4, 5, 6, 7, 8, 128 + 8, 3, 128 + 8, 130};
     const Bytes file = Hdr(standardHeader + "-Y 1 +X 8\n", pixels);
-    for (size_t length = 0; length < file.size(); ++length)
-    {
+    for (size_t length = 0; length < file.size(); ++length) {
         const std::unique_ptr<uint8_t[]> prefix(new uint8_t[length + 1]);
         std::copy(file.begin(), file.begin() + static_cast<long>(length), prefix.get());
         ScratchImage image;

@@ -13,14 +13,12 @@
 #pragma GCC diagnostic pop
 #endif
 
-namespace TextureTest
-{
+namespace TextureTest {
 
 std::wstring Widen(const std::string& utf8)
 {
     std::wstring out;
-    for (size_t i = 0; i < utf8.size();)
-    {
+    for (size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<uint8_t>(utf8[i]);
         const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
         uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
@@ -32,14 +30,12 @@ std::wstring Widen(const std::string& utf8)
     return out;
 }
 
-namespace
-{
+namespace {
 
 uint32_t Crc32(const uint8_t* data, size_t size)
 {
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-    {
+    for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
         for (int k = 0; k < 8; ++k)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
@@ -62,8 +58,7 @@ Bytes StoredZlib(const Bytes& raw)
 {
     Bytes z{0x78, 0x01};
     size_t pos = 0;
-    do
-    {
+    do {
         const size_t n = std::min<size_t>(raw.size() - pos, 65535);
         const bool last = pos + n == raw.size();
         PutU8(z, last ? 1 : 0);
@@ -73,8 +68,7 @@ Bytes StoredZlib(const Bytes& raw)
         pos += n;
     } while (pos < raw.size());
     uint32_t a = 1, b = 0;
-    for (uint8_t v : raw)
-    {
+    for (uint8_t v : raw) {
         a = (a + v) % 65521;
         b = (b + a) % 65521;
     }
@@ -91,8 +85,7 @@ Bytes EncodePng(const PngImage& image)
     const size_t rowBytes = (image.width * bitsPerPixel + 7) / 8;
 
     Bytes raw;
-    for (uint32_t y = 0; y < image.height; ++y)
-    {
+    for (uint32_t y = 0; y < image.height; ++y) {
         PutU8(raw, 0); // filter: none
         raw.insert(raw.end(), image.scanlines.begin() + static_cast<long>(y * rowBytes),
                    image.scanlines.begin() + static_cast<long>((y + 1) * rowBytes));
@@ -134,11 +127,9 @@ Bytes EncodeBmp24(uint32_t width, uint32_t height, const Bytes& rgbTopDown)
     PutU32(bmp, 2835);
     PutU32(bmp, 0);
     PutU32(bmp, 0);
-    for (uint32_t row = 0; row < height; ++row)
-    {
+    for (uint32_t row = 0; row < height; ++row) {
         const uint32_t y = height - 1 - row;
-        for (uint32_t x = 0; x < width; ++x)
-        {
+        for (uint32_t x = 0; x < width; ++x) {
             const uint8_t* p = &rgbTopDown[(y * width + x) * 3];
             PutU8(bmp, p[2]);
             PutU8(bmp, p[1]);
@@ -169,20 +160,17 @@ Bytes EncodeGif(uint32_t width, uint32_t height, const Bytes& paletteRgb4, const
     PutU8(gif, 2); // minimum code size: codes are 3 bits wide
     // A clear code before every index keeps the code width at 3 bits.
     Bytes codes;
-    for (uint8_t index : indices)
-    {
+    for (uint8_t index : indices) {
         codes.push_back(4);
         codes.push_back(index);
     }
     codes.push_back(5); // end of information
     Bytes packed;
     uint32_t bitBuffer = 0, bitCount = 0;
-    for (uint8_t code : codes)
-    {
+    for (uint8_t code : codes) {
         bitBuffer |= static_cast<uint32_t>(code) << bitCount;
         bitCount += 3;
-        while (bitCount >= 8)
-        {
+        while (bitCount >= 8) {
             packed.push_back(static_cast<uint8_t>(bitBuffer & 0xff));
             bitBuffer >>= 8;
             bitCount -= 8;

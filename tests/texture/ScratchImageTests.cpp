@@ -4,8 +4,7 @@
 
 using namespace DirectX;
 
-namespace
-{
+namespace {
 
 TEST(ScratchImage, ArrayImagesAreOrderedItemThenMipAndPackedContiguously)
 {
@@ -18,8 +17,7 @@ TEST(ScratchImage, ArrayImagesAreOrderedItemThenMipAndPackedContiguously)
     const size_t widths[] = {4, 2, 1, 4, 2, 1};
     const size_t heights[] = {2, 1, 1, 2, 1, 1};
     size_t offset = 0;
-    for (size_t i = 0; i < 6; ++i)
-    {
+    for (size_t i = 0; i < 6; ++i) {
         const Image& img = image.GetImages()[i];
         EXPECT_EQ(img.width, widths[i]);
         EXPECT_EQ(img.height, heights[i]);

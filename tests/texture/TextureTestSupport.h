@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-namespace TextureTest
-{
+namespace TextureTest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void PutU8(Bytes& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+inline void PutU8(Bytes& b, uint32_t v)
+{
+    b.push_back(static_cast<uint8_t>(v));
+}
 inline void PutU16(Bytes& b, uint32_t v)
 {
     PutU8(b, v & 0xff);
@@ -33,8 +35,14 @@ inline void PutU32BE(Bytes& b, uint32_t v)
     PutU8(b, (v >> 8) & 0xff);
     PutU8(b, v & 0xff);
 }
-inline void PutText(Bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
-inline void Append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+inline void PutText(Bytes& b, const std::string& s)
+{
+    b.insert(b.end(), s.begin(), s.end());
+}
+inline void Append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
 
 // Bytes 0, 1, 2, ... (mod 251) so that misplaced copies show.
 inline Bytes Sequence(size_t count, uint8_t start = 0)
@@ -56,8 +64,8 @@ inline std::filesystem::path WriteTestFile(const std::string& name, const Bytes&
     const std::filesystem::path dir = std::filesystem::path(ENGINE_TEST_OUTPUT_DIR) / "texture";
     std::filesystem::create_directories(dir);
     const auto path = dir / name; // narrow paths are UTF-8 bytes here;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -65,8 +73,7 @@ inline std::filesystem::path WriteTestFile(const std::string& name, const Bytes&
 std::wstring Widen(const std::string& utf8);
 
 // Minimal encoders for the generic reader's fixtures.
-struct PngImage
-{
+struct PngImage {
     uint32_t width, height;
     uint8_t bitDepth;  // 1, 2, 4, 8 or 16
     uint8_t colorType; // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA

@@ -9,8 +9,7 @@
 using namespace DirectX;
 using namespace TextureTest;
 
-namespace
-{
+namespace {
 
 HRESULT LoadExact(const Bytes& file, ScratchImage& image, TexMetadata* meta = nullptr)
 {
@@ -24,8 +23,7 @@ HRESULT LoadExact(const Bytes& file, ScratchImage& image, TexMetadata* meta = nu
 // so it has to follow the source's channels and depth.
 TEST(WICReader, PngFormatsFollowTheSourceChannelsAndDepth)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         PngImage png;
         DXGI_FORMAT format;
@@ -39,13 +37,18 @@ TEST(WICReader, PngFormatsFollowTheSourceChannelsAndDepth)
         {"grey 1", {8, 1, 1, 0, {0xA5}, {}}, DXGI_FORMAT_R8_UNORM, 8, {255, 0, 255, 0, 0, 255, 0, 255}},
         {"grey 16", {2, 1, 16, 0, {0x12, 0x34, 0xff, 0xfe}, {}}, DXGI_FORMAT_R16_UNORM, 16, {0x34, 0x12, 0xfe, 0xff}},
         {"grey+alpha 8", {1, 1, 8, 4, {50, 60}, {}}, DXGI_FORMAT_R8G8B8A8_UNORM, 32, {50, 50, 50, 60}},
-        {"RGB 16", {1, 1, 16, 2, {0, 1, 0, 2, 0, 3}, {}}, DXGI_FORMAT_R16G16B16A16_UNORM, 64,
+        {"RGB 16",
+         {1, 1, 16, 2, {0, 1, 0, 2, 0, 3}, {}},
+         DXGI_FORMAT_R16G16B16A16_UNORM,
+         64,
          {1, 0, 2, 0, 3, 0, 0xff, 0xff}},
-        {"palette", {2, 1, 8, 3, {1, 0}, {10, 11, 12, 20, 21, 22}}, DXGI_FORMAT_R8G8B8A8_UNORM, 32,
+        {"palette",
+         {2, 1, 8, 3, {1, 0}, {10, 11, 12, 20, 21, 22}},
+         DXGI_FORMAT_R8G8B8A8_UNORM,
+         32,
          {20, 21, 22, 255, 10, 11, 12, 255}},
     };
-    for (const auto& c : cases)
-    {
+    for (const auto& c : cases) {
         ScratchImage image;
         TexMetadata meta{};
         ASSERT_EQ(LoadExact(EncodePng(c.png), image, &meta), S_OK) << c.name;
@@ -74,14 +77,12 @@ TEST(WICReader, BmpGifAndJpegLoadAsRGBATopRowFirst)
     ScratchImage bmp;
     ASSERT_EQ(LoadExact(EncodeBmp24(2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), bmp), S_OK);
     EXPECT_EQ(bmp.GetMetadata().format, DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(ImageBytes(bmp.GetImages()[0]),
-              (Bytes{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
+    EXPECT_EQ(ImageBytes(bmp.GetImages()[0]), (Bytes{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
 
     ScratchImage gif;
     ASSERT_EQ(LoadExact(EncodeGif(2, 2, {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}, {1, 2, 3, 0}), gif), S_OK);
     EXPECT_EQ(gif.GetMetadata().format, DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(ImageBytes(gif.GetImages()[0]),
-              (Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255}));
+    EXPECT_EQ(ImageBytes(gif.GetImages()[0]), (Bytes{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 0, 0, 0, 255}));
 
     Bytes rgb;
     for (int i = 0; i < 64; ++i)
@@ -106,8 +107,7 @@ TEST(WICReader, OnlyTheFourContainersAreAccepted)
     Bytes pgm;
     PutText(pgm, "P5 1 1 255\n");
     PutU8(pgm, 7);
-    for (const Bytes& file : {tga, hdr, pgm, Bytes{'D', 'D', 'S', ' ', 0, 0}})
-    {
+    for (const Bytes& file : {tga, hdr, pgm, Bytes{'D', 'D', 'S', ' ', 0, 0}}) {
         ScratchImage image;
         EXPECT_EQ(LoadExact(file, image), TextureErrors::UnknownImageFormat);
     }
@@ -132,18 +132,15 @@ TEST(WICReader, CorruptImagesFail)
     // A Huffman table declaring more than 256 codes once made the JPEG decoder
     // write past its tables.
     Bytes jpegOverfullTable = EncodeJpeg(8, 8, Bytes(8 * 8 * 3, 90));
-    for (size_t i = 0; i + 21 < jpegOverfullTable.size(); ++i)
-    {
-        if (jpegOverfullTable[i] == 0xFF && jpegOverfullTable[i + 1] == 0xC4)
-        {
+    for (size_t i = 0; i + 21 < jpegOverfullTable.size(); ++i) {
+        if (jpegOverfullTable[i] == 0xFF && jpegOverfullTable[i + 1] == 0xC4) {
             std::fill_n(jpegOverfullTable.begin() + static_cast<long>(i) + 5, 16, uint8_t{0x20});
             break;
         }
     }
-    const Bytes cases[] = {wideIhdr, badDepth, badDeflate, bmpHuge, jpegOverfullTable,
-                           Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}};
-    for (const Bytes& file : cases)
-    {
+    const Bytes cases[] = {wideIhdr, badDepth,          badDeflate,
+                           bmpHuge,  jpegOverfullTable, Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}};
+    for (const Bytes& file : cases) {
         ScratchImage image;
         EXPECT_TRUE(FAILED(LoadExact(file, image)));
         EXPECT_EQ(image.GetImageCount(), 0u);
@@ -152,10 +149,8 @@ TEST(WICReader, CorruptImagesFail)
     // Every cut that loses image data fails. Files missing only what follows
     // the image (the end chunk's checksum, the GIF trailer) still load.
     const std::pair<Bytes, size_t> truncatable[] = {{png, 4}, {gif, 1}, {bmp, 0}};
-    for (const auto& [file, harmlessTail] : truncatable)
-    {
-        for (size_t length = 0; length < file.size() - harmlessTail; ++length)
-        {
+    for (const auto& [file, harmlessTail] : truncatable) {
+        for (size_t length = 0; length < file.size() - harmlessTail; ++length) {
             ScratchImage image;
             const Bytes prefix(file.begin(), file.begin() + static_cast<long>(length));
             EXPECT_TRUE(FAILED(LoadExact(prefix, image))) << "length " << length << " of " << file.size();

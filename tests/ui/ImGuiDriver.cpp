@@ -5,8 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace
-{
+namespace {
 // Key indices of the headless key map (any distinct values below 512 do).
 constexpr int kKeyIndex[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 } // namespace
@@ -58,14 +57,12 @@ std::string ImGuiDriver::Frame(const std::function<void()>& draw)
 ImGuiID ImGuiDriver::Id(const char* window, std::initializer_list<IdPart> path)
 {
     ImGuiID id = ImHashStr(window);
-    for (const IdPart& part : path)
-    {
+    for (const IdPart& part : path) {
         if (const auto* label = std::get_if<const char*>(&part))
             id = ImHashStr(*label, 0, id);
         else if (const auto* number = std::get_if<int>(&part))
             id = ImHashData(number, sizeof(int), id);
-        else
-        {
+        else {
             const void* pointer = std::get<const void*>(part);
             id = ImHashData(&pointer, sizeof(pointer), id);
         }

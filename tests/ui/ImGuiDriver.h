@@ -12,8 +12,7 @@
 #include <string>
 #include <variant>
 
-class ImGuiDriver
-{
+class ImGuiDriver {
 public:
     // A step of a widget's ID path: a label (or pushed string), a pushed integer or pointer.
     using IdPart = std::variant<const char*, int, const void*>;

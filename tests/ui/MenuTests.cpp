@@ -43,8 +43,7 @@ using namespace DirectX;
 namespace {
 
 // Keeps the clear colour; draws nothing.
-class ColourRenderer final : public IRenderer
-{
+class ColourRenderer final : public IRenderer {
 public:
     bool Initialize(std::shared_ptr<WindowSurface>) override { return true; }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
@@ -64,8 +63,7 @@ public:
     std::array<float, 4> background{0, 0, 0, 0};
 };
 
-class QuietParticleWorld : public IParticleWorld
-{
+class QuietParticleWorld : public IParticleWorld {
 public:
     void Update(const GameTimerDelta&) override {}
     void ResolveContacts() override {}
@@ -73,8 +71,7 @@ public:
 };
 
 // An engine made of the test's renderer and logic.
-class MenuTestEngine : public Engine
-{
+class MenuTestEngine : public Engine {
 public:
     MenuTestEngine(std::shared_ptr<IRenderer> testRenderer, std::shared_ptr<IEngineLogic> testLogic)
     {
@@ -88,8 +85,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-class MenuTest : public testing::Test
-{
+class MenuTest : public testing::Test {
 protected:
     MenuTest()
     {
@@ -114,10 +110,14 @@ protected:
 </Actor>)");
         WriteFile(folder / "world.xml", R"(<World>
   <Actors>
-    <Actor name="Ship" resource=")" + (folder / "ship.xml").string() + R"("/>
-    <Actor name="Rock" resource=")" + (folder / "rock.xml").string() + R"("/>
-    <Actor name="Lamp" resource=")" + (folder / "lamp.xml").string() + R"("/>
-    <Actor name="Eye" resource=")" + (folder / "eye.xml").string() + R"("/>
+    <Actor name="Ship" resource=")" + (folder / "ship.xml").string() +
+                                            R"("/>
+    <Actor name="Rock" resource=")" + (folder / "rock.xml").string() +
+                                            R"("/>
+    <Actor name="Lamp" resource=")" + (folder / "lamp.xml").string() +
+                                            R"("/>
+    <Actor name="Eye" resource=")" + (folder / "eye.xml").string() +
+                                            R"("/>
   </Actors>
   <Scene>
     <BackgroundColor r="0.1" g="0.2" b="0.3"/>
@@ -142,10 +142,7 @@ protected:
         EXPECT_TRUE(logic->LoadGame((folder / "world.xml").string())) << logic->GetLastLoadError();
     }
 
-    ~MenuTest() override
-    {
-        Engine::SetGlobal(nullptr);
-    }
+    ~MenuTest() override { Engine::SetGlobal(nullptr); }
 
     std::shared_ptr<Actor> ActorNamed(const std::string& name) { return logic->GetActorByName(name).lock(); }
 
@@ -169,8 +166,7 @@ protected:
 
 // --- Actor menu ---------------------------------------------------------------------------------
 
-class ActorMenuTest : public MenuTest
-{
+class ActorMenuTest : public MenuTest {
 protected:
     ActorMenuTest()
     {
@@ -192,8 +188,8 @@ protected:
 TEST_F(ActorMenuTest, ShowsTheFogAndSelectionWidgetsWithTheSceneValues)
 {
     const std::string text = gui.Frame(draw);
-    for (const char* label : {"Actor Menu", "Fog", "Background Color", "Fog Start At", "Fog Range To", "Fog Color",
-                              "Actors", "ActID"})
+    for (const char* label :
+         {"Actor Menu", "Fog", "Background Color", "Fog Start At", "Fog Range To", "Fog Color", "Actors", "ActID"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " in:\n" << text;
     // Slider values in their "%.3f" format.
     EXPECT_NE(text.find("2.000"), std::string::npos) << text;
@@ -315,10 +311,10 @@ TEST_F(ActorMenuTest, CameraLightAndShadowSectionsShowAndWriteTheLiveNodes)
     EXPECT_TRUE(menu.HasShadow());
     EXPECT_FALSE(menu.HasCamera());
     text = gui.Frame(draw);
-    for (const char* shown : {"Spot Light", "Strength", "Constant Attenuation", "Linear Attenuation",
-                              "Quadratic Attenuation", "Range", "6.000", "Spot", "2.000", "Ambient", "Shadow map width",
-                              "1024", "Shadow map height", "Depth bias", "50000", "Depth bias clamp", "0.100",
-                              "Slope scaled depth bias"})
+    for (const char* shown :
+         {"Spot Light", "Strength", "Constant Attenuation", "Linear Attenuation", "Quadratic Attenuation", "Range",
+          "6.000", "Spot", "2.000", "Ambient", "Shadow map width", "1024", "Shadow map height", "Depth bias", "50000",
+          "Depth bias clamp", "0.100", "Slope scaled depth bias"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << " in:\n" << text;
     EXPECT_EQ(text.find("Fov"), std::string::npos) << "the lamp has no camera";
 
@@ -375,8 +371,7 @@ TEST_F(ActorMenuTest, FogAndBackgroundEditsReachTheSceneAndTheRenderer)
 
 // --- Node menu ------------------------------------------------------------------------------------
 
-class NodeMenuTest : public MenuTest
-{
+class NodeMenuTest : public MenuTest {
 protected:
     NodeMenuTest() { gui.Frame(draw); }
 
@@ -401,13 +396,15 @@ TEST_F(NodeMenuTest, EntriesCarryTheSuffixesOfTheirKinds)
     };
     const Case cases[] = {
         {std::make_shared<LightNode>("Lamp", XMMatrixIdentity(), LightProps{}), "Lamp@Light"},
-        {std::make_shared<ShadowCameraNode>("Sun", XMMatrixIdentity(), std::weak_ptr<SceneNode>(), ShadowProps{}), "Sun@ShadowCamera"},
+        {std::make_shared<ShadowCameraNode>("Sun", XMMatrixIdentity(), std::weak_ptr<SceneNode>(), ShadowProps{}),
+         "Sun@ShadowCamera"},
         {std::make_shared<MeshNode>("Hull", XMMatrixIdentity()), "Hull@Mesh"},
         {std::make_shared<AnimatedMeshNode>("Crew", XMMatrixIdentity()), "Crew@AnimatedMesh"},
         {std::make_shared<SceneNode>("GroupID0", XMMatrixIdentity()), "GroupID0"},
         {scene->GetRoot(), "Root Node@Qualifier"},
     };
-    for (const Case& c : cases) EXPECT_EQ(NodeMenuUI::NodeLabel(*c.node), c.label);
+    for (const Case& c : cases)
+        EXPECT_EQ(NodeMenuUI::NodeLabel(*c.node), c.label);
 }
 
 TEST_F(NodeMenuTest, OpenEntriesShowPropertiesAndChildren)
@@ -436,9 +433,10 @@ TEST_F(NodeMenuTest, OpenEntriesShowPropertiesAndChildren)
           {root, "Childs", groupLabel.c_str(), "Childs", lampPath, "Props", "Matrix", "ToParent"}})
         gui.SetOpen("Nodes Menu", path, true);
     const std::string text = gui.Frame(draw);
-    for (const char* label : {"Props", "Childs", "Lamp@Light", "LightProps", "Spot", "Strength", "Attenuation",
-                              "Range", "4.500", "Ambient", "Matrix", "ToParent", "TR1", "TR4", "TSc", "TRq", "TTr",
-                              "FromParent", "ToRoot", "FromRoot", "ID", "Bounding"})
+    for (const char* label :
+         {"Props", "Childs",     "Lamp@Light", "LightProps", "Spot", "Strength", "Attenuation", "Range",
+          "4.500", "Ambient",    "Matrix",     "ToParent",   "TR1",  "TR4",      "TSc",         "TRq",
+          "TTr",   "FromParent", "ToRoot",     "FromRoot",   "ID",   "Bounding"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " in:\n" << text;
 }
 
@@ -462,8 +460,7 @@ TEST_F(NodeMenuTest, NamesOfSlotsFormatsAndDimensions)
 
 // --- Player menu ----------------------------------------------------------------------------------
 
-class PlayerMenuTest : public MenuTest
-{
+class PlayerMenuTest : public MenuTest {
 protected:
     PlayerMenuTest() { gui.Frame(draw); }
 

@@ -22,8 +22,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace DirectX
-{
+namespace DirectX {
 
 // ---------------------------------------------------------------------------
 // Format helpers
@@ -47,40 +46,35 @@ size_t BitsPerPixel(DXGI_FORMAT fmt) noexcept;
 // their _SRGB forms; every other format is returned unchanged.
 DXGI_FORMAT MakeSRGB(DXGI_FORMAT fmt) noexcept;
 
-enum CP_FLAGS : unsigned long
-{
+enum CP_FLAGS : unsigned long {
     CP_FLAGS_NONE = 0x0,
 };
 
 // Row and slice pitch of a tightly packed image. Block-compressed formats count
 // 4x4 blocks (at least one); packed formats count pixel pairs. Fails with
 // E_INVALIDARG for unknown or planar formats and when the sizes overflow.
-HRESULT ComputePitch(DXGI_FORMAT fmt, size_t width, size_t height,
-                     size_t& rowPitch, size_t& slicePitch, CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
+HRESULT ComputePitch(DXGI_FORMAT fmt, size_t width, size_t height, size_t& rowPitch, size_t& slicePitch,
+                     CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
 
 // ---------------------------------------------------------------------------
 // Texture description and images
 // ---------------------------------------------------------------------------
 
-enum TEX_DIMENSION
-{
+enum TEX_DIMENSION {
     TEX_DIMENSION_TEXTURE1D = 2,
     TEX_DIMENSION_TEXTURE2D = 3,
     TEX_DIMENSION_TEXTURE3D = 4,
 };
 
-enum TEX_MISC_FLAG : unsigned long
-{
+enum TEX_MISC_FLAG : unsigned long {
     TEX_MISC_TEXTURECUBE = 0x4L,
 };
 
-enum TEX_MISC_FLAG2 : unsigned long
-{
+enum TEX_MISC_FLAG2 : unsigned long {
     TEX_MISC2_ALPHA_MODE_MASK = 0x7L,
 };
 
-enum TEX_ALPHA_MODE
-{
+enum TEX_ALPHA_MODE {
     TEX_ALPHA_MODE_UNKNOWN = 0,
     TEX_ALPHA_MODE_STRAIGHT = 1,
     TEX_ALPHA_MODE_PREMULTIPLIED = 2,
@@ -88,12 +82,11 @@ enum TEX_ALPHA_MODE
     TEX_ALPHA_MODE_CUSTOM = 4,
 };
 
-struct TexMetadata
-{
+struct TexMetadata {
     size_t width = 0;
-    size_t height = 0;     // 1 for 1-D textures
-    size_t depth = 0;      // 1 unless a volume texture
-    size_t arraySize = 0;  // cube maps count 6 per cube
+    size_t height = 0;    // 1 for 1-D textures
+    size_t depth = 0;     // 1 unless a volume texture
+    size_t arraySize = 0; // cube maps count 6 per cube
     size_t mipLevels = 0;
     uint32_t miscFlags = 0;
     uint32_t miscFlags2 = 0;
@@ -111,8 +104,7 @@ struct TexMetadata
     }
 };
 
-struct Image
-{
+struct Image {
     size_t width;
     size_t height;
     DXGI_FORMAT format;
@@ -122,8 +114,7 @@ struct Image
 };
 
 // Owns the pixel memory of every image of one texture. Move-only.
-class ScratchImage
-{
+class ScratchImage {
 public:
     ScratchImage() noexcept = default;
     ScratchImage(ScratchImage&& other) noexcept;
@@ -138,12 +129,12 @@ public:
     HRESULT Initialize(const TexMetadata& metadata, CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
     HRESULT Initialize1D(DXGI_FORMAT fmt, size_t length, size_t arraySize, size_t mipLevels,
                          CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
-    HRESULT Initialize2D(DXGI_FORMAT fmt, size_t width, size_t height, size_t arraySize,
-                         size_t mipLevels, CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
-    HRESULT Initialize3D(DXGI_FORMAT fmt, size_t width, size_t height, size_t depth,
-                         size_t mipLevels, CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
-    HRESULT InitializeCube(DXGI_FORMAT fmt, size_t width, size_t height, size_t nCubes,
-                           size_t mipLevels, CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
+    HRESULT Initialize2D(DXGI_FORMAT fmt, size_t width, size_t height, size_t arraySize, size_t mipLevels,
+                         CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
+    HRESULT Initialize3D(DXGI_FORMAT fmt, size_t width, size_t height, size_t depth, size_t mipLevels,
+                         CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
+    HRESULT InitializeCube(DXGI_FORMAT fmt, size_t width, size_t height, size_t nCubes, size_t mipLevels,
+                           CP_FLAGS flags = CP_FLAGS_NONE) noexcept;
 
     void Release() noexcept;
 
@@ -171,8 +162,7 @@ private:
 // Reader flags
 // ---------------------------------------------------------------------------
 
-enum DDS_FLAGS : unsigned long
-{
+enum DDS_FLAGS : unsigned long {
     DDS_FLAGS_NONE = 0x0,
     // Accepted for compatibility; rows are always read tightly packed.
     DDS_FLAGS_LEGACY_DWORD = 0x1,
@@ -184,8 +174,7 @@ enum DDS_FLAGS : unsigned long
     DDS_FLAGS_FORCE_RGB = 0x8,
 };
 
-enum TGA_FLAGS : unsigned long
-{
+enum TGA_FLAGS : unsigned long {
     TGA_FLAGS_NONE = 0x0,
     // Keep 24/32-bit data as B8G8R8X8/B8G8R8A8 instead of swizzling to R8G8B8A8.
     TGA_FLAGS_BGR = 0x1,
@@ -195,8 +184,7 @@ enum TGA_FLAGS : unsigned long
     TGA_FLAGS_IGNORE_SRGB = 0x10,
 };
 
-enum WIC_FLAGS : unsigned long
-{
+enum WIC_FLAGS : unsigned long {
     WIC_FLAGS_NONE = 0x0,
     // Colour images load as R8G8B8A8 (the decoder never yields BGR order, so this is the default).
     WIC_FLAGS_FORCE_RGB = 0x1,
@@ -228,25 +216,20 @@ using WICMetadataCallback = void (*)(const void* containerFormat);
 // Readers. `metadata` may be null. On failure `image` is released.
 // ---------------------------------------------------------------------------
 
-HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags,
-                          TexMetadata* metadata, ScratchImage& image) noexcept;
-HRESULT LoadFromDDSFile(const wchar_t* szFile, DDS_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image) noexcept;
+HRESULT LoadFromDDSMemory(const void* source, size_t size, DDS_FLAGS flags, TexMetadata* metadata,
+                          ScratchImage& image) noexcept;
+HRESULT LoadFromDDSFile(const wchar_t* szFile, DDS_FLAGS flags, TexMetadata* metadata, ScratchImage& image) noexcept;
 
-HRESULT LoadFromHDRMemory(const void* source, size_t size,
-                          TexMetadata* metadata, ScratchImage& image) noexcept;
+HRESULT LoadFromHDRMemory(const void* source, size_t size, TexMetadata* metadata, ScratchImage& image) noexcept;
 HRESULT LoadFromHDRFile(const wchar_t* szFile, TexMetadata* metadata, ScratchImage& image) noexcept;
 
-HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags,
-                          TexMetadata* metadata, ScratchImage& image) noexcept;
-HRESULT LoadFromTGAFile(const wchar_t* szFile, TGA_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image) noexcept;
+HRESULT LoadFromTGAMemory(const void* source, size_t size, TGA_FLAGS flags, TexMetadata* metadata,
+                          ScratchImage& image) noexcept;
+HRESULT LoadFromTGAFile(const wchar_t* szFile, TGA_FLAGS flags, TexMetadata* metadata, ScratchImage& image) noexcept;
 
-HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS flags,
-                          TexMetadata* metadata, ScratchImage& image,
+HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS flags, TexMetadata* metadata, ScratchImage& image,
                           WICMetadataCallback getMQR = nullptr) noexcept;
-HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags,
-                        TexMetadata* metadata, ScratchImage& image,
+HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags, TexMetadata* metadata, ScratchImage& image,
                         WICMetadataCallback getMQR = nullptr) noexcept;
 
 } // namespace DirectX

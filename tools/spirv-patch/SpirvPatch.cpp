@@ -16,15 +16,18 @@
 
 namespace {
 
-bool Fail(const std::string& message) {
+bool Fail(const std::string& message)
+{
     std::fprintf(stderr, "spirv-patch: %s\n", message.c_str());
     return false;
 }
 
-bool Patch(std::vector<uint32_t>& words) {
+bool Patch(std::vector<uint32_t>& words)
+{
     standin::spirv::StorageImagePatch result;
     std::string error;
-    if (!standin::spirv::MakeWrittenStorageImagesFormatless(words, result, error)) return Fail(error);
+    if (!standin::spirv::MakeWrittenStorageImagesFormatless(words, result, error))
+        return Fail(error);
     for (uint32_t kept : result.keptReadTypes)
         std::fprintf(stderr, "spirv-patch: storage image type %%%u is read; its format is kept\n", kept);
     return true;
@@ -32,15 +35,18 @@ bool Patch(std::vector<uint32_t>& words) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::fprintf(stderr, "usage: spirv-patch IN.spv OUT.spv\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
-    if (!in) return Fail(std::string("cannot read ") + argv[1]), 1;
+    if (!in)
+        return Fail(std::string("cannot read ") + argv[1]), 1;
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() % 4 != 0) return Fail(std::string(argv[1]) + ": size is not a multiple of 4"), 1;
+    if (bytes.size() % 4 != 0)
+        return Fail(std::string(argv[1]) + ": size is not a multiple of 4"), 1;
     std::vector<uint32_t> words(bytes.size() / 4);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i])) |
@@ -48,7 +54,8 @@ int main(int argc, char** argv) {
                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i + 2])) << 16 |
                    static_cast<uint32_t>(static_cast<unsigned char>(bytes[4 * i + 3])) << 24;
 
-    if (!Patch(words)) return Fail(std::string("in ") + argv[1]), 1;
+    if (!Patch(words))
+        return Fail(std::string("in ") + argv[1]), 1;
 
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     for (uint32_t word : words) {
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
                             static_cast<char>(word >> 24)};
         out.write(le, 4);
     }
-    if (!out) return Fail(std::string("cannot write ") + argv[2]), 1;
+    if (!out)
+        return Fail(std::string("cannot write ") + argv[2]), 1;
     return 0;
 }

@@ -21,14 +21,16 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-void Check(HRESULT hr, const char* what) {
+void Check(HRESULT hr, const char* what)
+{
     if (FAILED(hr)) {
         std::fprintf(stderr, "%s failed: 0x%08x\n", what, static_cast<unsigned>(hr));
         std::exit(1);
     }
 }
 
-std::vector<char> LoadShader(const char* name) {
+std::vector<char> LoadShader(const char* name)
+{
     std::ifstream file(std::string(D3D12_BENCH_SHADER_DIR) + "/" + name, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(file), {});
 }
@@ -46,14 +48,15 @@ struct Scene {
     ComPtr<ID3D12RootSignature> signature;
     ComPtr<ID3D12PipelineState> pso;
 
-    Scene() {
+    Scene()
+    {
         Check(D3D12CreateDevice(nullptr, D3D_FEATURE_LEVEL_12_1, IID_PPV_ARGS(&device)), "D3D12CreateDevice");
         D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
         Check(device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&queue)), "CreateCommandQueue");
         Check(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), "allocator");
-        Check(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                        IID_PPV_ARGS(&list)),
-              "CreateCommandList");
+        Check(
+            device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr, IID_PPV_ARGS(&list)),
+            "CreateCommandList");
         list->Close();
         Check(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), "CreateFence");
         event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -62,8 +65,15 @@ struct Scene {
                                           D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
         D3D12_HEAP_PROPERTIES uploadHeap = defaultHeap;
         uploadHeap.Type = D3D12_HEAP_TYPE_UPLOAD;
-        D3D12_RESOURCE_DESC targetDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, 16, 16, 1, 1,
-                                       DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN,
+        D3D12_RESOURCE_DESC targetDesc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                       0,
+                                       16,
+                                       16,
+                                       1,
+                                       1,
+                                       DXGI_FORMAT_R8G8B8A8_UNORM,
+                                       {1, 0},
+                                       D3D12_TEXTURE_LAYOUT_UNKNOWN,
                                        D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET};
         Check(device->CreateCommittedResource(&defaultHeap, D3D12_HEAP_FLAG_NONE, &targetDesc,
                                               D3D12_RESOURCE_STATE_COMMON, nullptr, IID_PPV_ARGS(&target)),
@@ -75,14 +85,23 @@ struct Scene {
                                               D3D12_RESOURCE_STATE_COMMON, nullptr, IID_PPV_ARGS(&texture)),
               "texture");
         auto upload = [&](const void* data, UINT64 size, ComPtr<ID3D12Resource>& out) {
-            D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, size, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                     D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+            D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER,
+                                     0,
+                                     size,
+                                     1,
+                                     1,
+                                     1,
+                                     DXGI_FORMAT_UNKNOWN,
+                                     {1, 0},
+                                     D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                     D3D12_RESOURCE_FLAG_NONE};
             Check(device->CreateCommittedResource(&uploadHeap, D3D12_HEAP_FLAG_NONE, &desc,
                                                   D3D12_RESOURCE_STATE_GENERIC_READ, nullptr, IID_PPV_ARGS(&out)),
                   "buffer");
             void* mapped = nullptr;
             out->Map(0, nullptr, &mapped);
-            if (data) std::memcpy(mapped, data, size);
+            if (data)
+                std::memcpy(mapped, data, size);
         };
         const float quad[] = {-1, 1, 0, 0, -0.9f, 1, 1, 0, -1, 0.9f, 0, 1, -0.9f, 0.9f, 1, 1};
         const uint16_t quadIndices[] = {0, 1, 2, 2, 1, 3};
@@ -144,7 +163,8 @@ struct Scene {
 
     ~Scene() { CloseHandle(event); }
 
-    void RecordAndSubmit(int draws) {
+    void RecordAndSubmit(int draws)
+    {
         allocator->Reset();
         list->Reset(allocator.Get(), nullptr);
         D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
@@ -175,13 +195,15 @@ struct Scene {
         queue->Signal(fence.Get(), ++fenceValue);
     }
 
-    void Wait() {
+    void Wait()
+    {
         fence->SetEventOnCompletion(fenceValue, event);
         WaitForSingleObject(event, INFINITE);
     }
 };
 
-void BM_DrawCallsRecordedAndSubmitted(benchmark::State& state) {
+void BM_DrawCallsRecordedAndSubmitted(benchmark::State& state)
+{
     static Scene scene;
     const int draws = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -191,8 +213,8 @@ void BM_DrawCallsRecordedAndSubmitted(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * draws);
-    state.counters["per_draw"] = benchmark::Counter(double(draws), benchmark::Counter::kIsIterationInvariantRate |
-                                                                       benchmark::Counter::kInvert);
+    state.counters["per_draw"] =
+        benchmark::Counter(double(draws), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DrawCallsRecordedAndSubmitted)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -21,30 +21,36 @@ namespace {
 
 constexpr UINT kWidth = 800, kHeight = 600, kBuffers = 3;
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-void PumpMessages() {
+void PumpMessages()
+{
     MSG message{};
-    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE))
+        DispatchMessageW(&message);
 }
 
 // A minimal frame loop as a renderer has it: one allocator per back buffer,
 // reused once the frame that last used it has finished.
 class FrameLoop {
 public:
-    explicit FrameLoop(bool windowed) {
+    explicit FrameLoop(bool windowed)
+    {
         CreateDXGIFactory2(0, IID_PPV_ARGS(&factory_));
         ComPtr<IDXGIAdapter1> adapter;
         factory_->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, IID_PPV_ARGS(&adapter));
-        if (FAILED(D3D12CreateDevice(adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device_)))) return;
+        if (FAILED(D3D12CreateDevice(adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device_))))
+            return;
         D3D12_COMMAND_QUEUE_DESC queueDesc{};
         queueDesc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
         device_->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&queue_));
         for (auto& allocator : allocators_)
             device_->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator));
-        device_->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocators_[0].Get(), nullptr, IID_PPV_ARGS(&list_));
+        device_->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocators_[0].Get(), nullptr,
+                                   IID_PPV_ARGS(&list_));
         list_->Close();
         device_->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence_));
         event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -59,16 +65,25 @@ public:
             AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
             hwnd_ = CreateWindowExW(0, L"PresentBenchmark", L"Present benchmark", WS_OVERLAPPEDWINDOW, 0, 0,
                                     rect.right - rect.left, rect.bottom - rect.top, 0, 0, nullptr, nullptr);
-            if (!hwnd_) return;
+            if (!hwnd_)
+                return;
             ShowWindow(hwnd_, SW_SHOW);
             PumpMessages();
         }
-        DXGI_SWAP_CHAIN_DESC1 desc{kWidth, kHeight, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
-                                   DXGI_USAGE_RENDER_TARGET_OUTPUT, kBuffers, DXGI_SCALING_STRETCH,
-                                   DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED,
+        DXGI_SWAP_CHAIN_DESC1 desc{kWidth,
+                                   kHeight,
+                                   DXGI_FORMAT_R8G8B8A8_UNORM,
+                                   FALSE,
+                                   {1, 0},
+                                   DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                   kBuffers,
+                                   DXGI_SCALING_STRETCH,
+                                   DXGI_SWAP_EFFECT_FLIP_DISCARD,
+                                   DXGI_ALPHA_MODE_UNSPECIFIED,
                                    DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT};
         ComPtr<IDXGISwapChain1> swapChain1;
-        if (FAILED(factory_->CreateSwapChainForHwnd(queue_.Get(), hwnd_, &desc, nullptr, nullptr, &swapChain1))) return;
+        if (FAILED(factory_->CreateSwapChainForHwnd(queue_.Get(), hwnd_, &desc, nullptr, nullptr, &swapChain1)))
+            return;
         swapChain1.As(&swapChain_);
         swapChain_->SetMaximumFrameLatency(2);
         latency_ = swapChain_->GetFrameLatencyWaitableObject();
@@ -86,19 +101,24 @@ public:
         }
     }
 
-    ~FrameLoop() {
+    ~FrameLoop()
+    {
         if (queue_) {
             WaitFor(Signal());
         }
-        for (auto& buffer : buffers_) buffer.Reset();
+        for (auto& buffer : buffers_)
+            buffer.Reset();
         swapChain_.Reset();
-        if (hwnd_) DestroyWindow(hwnd_);
-        if (event_) CloseHandle(event_);
+        if (hwnd_)
+            DestroyWindow(hwnd_);
+        if (event_)
+            CloseHandle(event_);
     }
 
     bool Ready() const { return swapChain_ != nullptr; }
 
-    void Frame(float shade) {
+    void Frame(float shade)
+    {
         WaitForSingleObjectEx(latency_, 1000, TRUE);
         const UINT index = swapChain_->GetCurrentBackBufferIndex();
         WaitFor(fenceValues_[index]);
@@ -120,16 +140,20 @@ public:
         queue_->ExecuteCommandLists(1, lists);
         swapChain_->Present(1, 0);
         fenceValues_[index] = Signal();
-        if (hwnd_) PumpMessages();
+        if (hwnd_)
+            PumpMessages();
     }
 
 private:
-    UINT64 Signal() {
+    UINT64 Signal()
+    {
         queue_->Signal(fence_.Get(), ++fenceValue_);
         return fenceValue_;
     }
-    void WaitFor(UINT64 value) {
-        if (fence_->GetCompletedValue() >= value) return;
+    void WaitFor(UINT64 value)
+    {
+        if (fence_->GetCompletedValue() >= value)
+            return;
         fence_->SetEventOnCompletion(value, event_);
         WaitForSingleObject(event_, INFINITE);
     }
@@ -151,20 +175,29 @@ private:
     std::array<D3D12_CPU_DESCRIPTOR_HANDLE, kBuffers> rtv_{};
 };
 
-void PresentClear(benchmark::State& state, bool windowed) {
+void PresentClear(benchmark::State& state, bool windowed)
+{
     FrameLoop loop(windowed);
     if (!loop.Ready()) {
         state.SkipWithError(windowed ? "no window (is DISPLAY set?)" : "no swap chain");
         return;
     }
-    for (int i = 0; i < 3; ++i) loop.Frame(0.0f); // warm up: swapchain creation, first acquire
+    for (int i = 0; i < 3; ++i)
+        loop.Frame(0.0f); // warm up: swapchain creation, first acquire
     int frame = 0;
-    for (auto _ : state) loop.Frame(static_cast<float>(++frame % 64) / 64.0f);
+    for (auto _ : state)
+        loop.Frame(static_cast<float>(++frame % 64) / 64.0f);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_PresentClearWindow800x600(benchmark::State& state) { PresentClear(state, true); }
-void BM_PresentClearOffscreen800x600(benchmark::State& state) { PresentClear(state, false); }
+void BM_PresentClearWindow800x600(benchmark::State& state)
+{
+    PresentClear(state, true);
+}
+void BM_PresentClearOffscreen800x600(benchmark::State& state)
+{
+    PresentClear(state, false);
+}
 
 BENCHMARK(BM_PresentClearWindow800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_PresentClearOffscreen800x600)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);

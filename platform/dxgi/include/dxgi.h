@@ -14,9 +14,10 @@
 
 // Declares the interface ID of a DXGI interface: the __uuidof entry and the
 // IID_<name> constant. Values are unique within the project only.
-#define KELVANE_DXGI_IID(name, n)                                                                        \
-    __CRT_UUID_DECL(name, 0x6b6c0000u + (n), 0x7678, 0x4447, 0x89, 0x21, 0x5f, 0x64, 0x78, 0x67, 0x69, (n)) \
-    inline constexpr IID IID_##name = {0x6b6c0000u + (n), 0x7678, 0x4447, {0x89, 0x21, 0x5f, 0x64, 0x78, 0x67, 0x69, (n)}};
+#define KELVANE_DXGI_IID(name, n)                                                                                      \
+    __CRT_UUID_DECL(name, 0x6b6c0000u + (n), 0x7678, 0x4447, 0x89, 0x21, 0x5f, 0x64, 0x78, 0x67, 0x69, (n))            \
+    inline constexpr IID IID_##name = {                                                                                \
+        0x6b6c0000u + (n), 0x7678, 0x4447, {0x89, 0x21, 0x5f, 0x64, 0x78, 0x67, 0x69, (n)}};
 
 // ---------------------------------------------------------------------------
 // Result codes

@@ -116,8 +116,7 @@ interface IDXGIFactory2 : public IDXGIFactory1 {
     virtual HRESULT STDMETHODCALLTYPE RegisterOcclusionStatusWindow(HWND windowHandle, UINT msg, DWORD* cookie) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterOcclusionStatusEvent(HANDLE event, DWORD* cookie) = 0;
     virtual void STDMETHODCALLTYPE UnregisterOcclusionStatus(DWORD cookie) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForComposition(IUnknown* device,
-                                                                    const DXGI_SWAP_CHAIN_DESC1* desc,
+    virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForComposition(IUnknown* device, const DXGI_SWAP_CHAIN_DESC1* desc,
                                                                     IDXGIOutput* restrictToOutput,
                                                                     IDXGISwapChain1** swapChain) = 0;
 };

@@ -34,8 +34,7 @@ interface IDXGIAdapter3 : public IDXGIAdapter2 {
                                                            DXGI_QUERY_VIDEO_MEMORY_INFO* info) = 0;
     virtual HRESULT STDMETHODCALLTYPE SetVideoMemoryReservation(UINT nodeIndex, DXGI_MEMORY_SEGMENT_GROUP group,
                                                                 UINT64 reservation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE RegisterVideoMemoryBudgetChangeNotificationEvent(HANDLE event,
-                                                                                       DWORD* cookie) = 0;
+    virtual HRESULT STDMETHODCALLTYPE RegisterVideoMemoryBudgetChangeNotificationEvent(HANDLE event, DWORD* cookie) = 0;
     virtual void STDMETHODCALLTYPE UnregisterVideoMemoryBudgetChangeNotification(DWORD cookie) = 0;
 };
 KELVANE_DXGI_IID(IDXGIAdapter3, 0x31)

@@ -7,7 +7,9 @@
 
 class _com_error {
 public:
-    explicit _com_error(HRESULT result) noexcept : result_(result) {}
+    explicit _com_error(HRESULT result) noexcept
+        : result_(result)
+    {}
 
     HRESULT Error() const noexcept { return result_; }
     // Wide text of the code: the system's message for the codes this program can

@@ -14,8 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 const char* const kOverrides = "<Actor name=\"Fuzzed\"><TransformComponent><Position x=\"1\" y=\"2\" z=\"3\"/>"
                                "</TransformComponent></Actor>";
 }
@@ -23,8 +22,7 @@ const char* const kOverrides = "<Actor name=\"Fuzzed\"><TransformComponent><Posi
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/kelvane-fuzz-actor-" + std::to_string(getpid()) + ".xml";
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
@@ -32,21 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ActorFactory factory;
     pugi::xml_document overrides;
     overrides.load_string(kOverrides);
-    try
-    {
-        if (std::shared_ptr<Actor> actor = factory.CreateActor(path, overrides.first_child(), nullptr, 0))
-        {
+    try {
+        if (std::shared_ptr<Actor> actor = factory.CreateActor(path, overrides.first_child(), nullptr, 0)) {
             pugi::xml_document modification;
             modification.load_buffer(data, size);
             factory.ModifyActor(actor, modification.first_child());
             actor->Destroy();
         }
-    }
-    catch (const XmlValueError&)
-    {
-    }
-    catch (const XmlRangeError&)
-    {
+    } catch (const XmlValueError&) {
+    } catch (const XmlRangeError&) {
     }
     events.Update();
     return 0;

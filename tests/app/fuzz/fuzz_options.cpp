@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The reader takes a file name, so each input is written to this process's own file.
     static const std::string path = "/tmp/kelvane-fuzz-options-" + std::to_string(getpid()) + ".xml";
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }

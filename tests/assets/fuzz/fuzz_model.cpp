@@ -14,8 +14,7 @@
 #include <filesystem>
 #include <string>
 
-namespace
-{
+namespace {
 // What the input is, by its first byte (modulo the count).
 constexpr std::array<const char*, 4> kExtensions{".assbin", ".obj", ".gltf", ".glb"};
 
@@ -23,17 +22,14 @@ constexpr std::array<const char*, 4> kExtensions{".assbin", ".obj", ".gltf", ".g
 unsigned WalkScene(const aiScene& scene)
 {
     unsigned sum = 0;
-    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
-    {
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
         const aiMesh& mesh = *scene.mMeshes[m];
         sum += scene.mMaterials[mesh.mMaterialIndex]->mNumProperties;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
-        {
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             for (unsigned i = 0; i < mesh.mFaces[f].mNumIndices; ++i)
                 sum += static_cast<unsigned>(mesh.mVertices[mesh.mFaces[f].mIndices[i]].x);
         }
-        for (unsigned b = 0; b < mesh.mNumBones; ++b)
-        {
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w)
                 sum += static_cast<unsigned>(mesh.mVertices[mesh.mBones[b]->mWeights[w].mVertexId].y);
         }
@@ -52,15 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* extension = kExtensions[data[0] % kExtensions.size()];
     // A cache is read in place of "model.obj"; a model file is imported and its cache written.
     const std::filesystem::path input = folder / (std::string("model") + extension);
-    if (FILE* file = std::fopen(input.c_str(), "wb"))
-    {
+    if (FILE* file = std::fopen(input.c_str(), "wb")) {
         std::fwrite(data + 1, 1, size - 1, file);
         std::fclose(file);
     }
     const std::string modelPath = (input.extension() == ".assbin" ? folder / "model.obj" : input).string();
     const ModelScene read = ReadModelScene(modelPath, data[0] & 0x80 ? ModelKind::Skinned : ModelKind::Static);
-    if (read.scene && FindSceneFault(*read.scene).empty())
-    {
+    if (read.scene && FindSceneFault(*read.scene).empty()) {
         volatile unsigned sink = WalkScene(*read.scene);
         (void)sink;
     }

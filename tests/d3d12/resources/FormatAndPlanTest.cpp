@@ -10,7 +10,8 @@
 #include <vector>
 
 // Readable failures of the pass tables.
-void PrintTo(const MipGenerationPass& p, std::ostream* out) {
+void PrintTo(const MipGenerationPass& p, std::ostream* out)
+{
     *out << "{src " << p.srcMip << ", count " << p.mipCount << ", dim " << p.srcDimension << ", dst " << p.dstWidth
          << "x" << p.dstHeight << "}";
 }
@@ -24,7 +25,8 @@ struct FormatCase {
     DXGI_FORMAT uavCompatible;
 };
 
-TEST(TextureFormatTest, SRGBAndUAVCompatibleMaps) {
+TEST(TextureFormatTest, SRGBAndUAVCompatibleMaps)
+{
     const std::vector<FormatCase> cases = {
         {DXGI_FORMAT_R8G8B8A8_TYPELESS, false, DXGI_FORMAT_R8G8B8A8_TYPELESS, DXGI_FORMAT_R8G8B8A8_UNORM},
         {DXGI_FORMAT_R8G8B8A8_UNORM, false, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, DXGI_FORMAT_R8G8B8A8_UNORM},
@@ -63,7 +65,8 @@ struct PlanCase {
     std::vector<MipGenerationPass> passes;
 };
 
-TEST(MipPlanTest, PassesWriteWhatHalvesEvenlyUpToFourLevels) {
+TEST(MipPlanTest, PassesWriteWhatHalvesEvenlyUpToFourLevels)
+{
     const std::vector<PlanCase> cases = {
         // A 256 x 256 chain: levels 1-4, then 5-8.
         {256, 256, 9, {{0, 4, 0, 128, 128}, {4, 4, 0, 8, 8}}},
@@ -85,7 +88,8 @@ TEST(MipPlanTest, PassesWriteWhatHalvesEvenlyUpToFourLevels) {
     }
 }
 
-TEST(RenderTargetTest, AttachingNullClearsTheSlotAndKeepsTheSize) {
+TEST(RenderTargetTest, AttachingNullClearsTheSlotAndKeepsTheSize)
+{
     RenderTarget renderTarget;
     renderTarget.AttachTexture(AttachmentPoint::Color3, nullptr);
     EXPECT_EQ(renderTarget.GetTexture(AttachmentPoint::Color3), nullptr);
@@ -93,7 +97,8 @@ TEST(RenderTargetTest, AttachingNullClearsTheSlotAndKeepsTheSize) {
     EXPECT_EQ(renderTarget.GetTextures().size(), 9u);
 }
 
-TEST(ShaderTest, PixelShaderStartsWithOpaqueDepthTestedState) {
+TEST(ShaderTest, PixelShaderStartsWithOpaqueDepthTestedState)
+{
     const PixelShader shader(nullptr, "main", "Test_PS.cso");
     EXPECT_EQ(shader.GetType(), ShaderType::Pixel);
     EXPECT_FALSE(shader.HasNoPixelStage());
@@ -137,7 +142,8 @@ TEST(ShaderTest, PixelShaderStartsWithOpaqueDepthTestedState) {
     }
 }
 
-TEST(ShaderTest, FormatSettersFillColourSlotsAndTheDepthSlot) {
+TEST(ShaderTest, FormatSettersFillColourSlotsAndTheDepthSlot)
+{
     PixelShader shader(nullptr, "main", "Test_PS.cso", true);
     D3D12_RT_FORMAT_ARRAY formats{};
     formats.NumRenderTargets = 2;
@@ -152,7 +158,8 @@ TEST(ShaderTest, FormatSettersFillColourSlotsAndTheDepthSlot) {
     EXPECT_EQ(shader.renderTargetFormats.at(8), DXGI_FORMAT_D32_FLOAT);
 }
 
-TEST(ShaderTest, VertexTopologyMapsToPipelineTopologyTypes) {
+TEST(ShaderTest, VertexTopologyMapsToPipelineTopologyTypes)
+{
     VertexShader shader(nullptr, "main", "Test_VS.cso");
     EXPECT_EQ(shader.GetD3D12PrimitiveTopologyType(), D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE);
     const std::pair<uint32_t, D3D12_PRIMITIVE_TOPOLOGY_TYPE> cases[] = {
@@ -167,7 +174,8 @@ TEST(ShaderTest, VertexTopologyMapsToPipelineTopologyTypes) {
     }
 }
 
-TEST(ShaderTest, InputLayoutOwnsItsSemanticNames) {
+TEST(ShaderTest, InputLayoutOwnsItsSemanticNames)
+{
     VertexShader shader(nullptr, "main", "Test_VS.cso");
     {
         std::string position = "POSITION";

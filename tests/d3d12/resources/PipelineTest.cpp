@@ -15,13 +15,15 @@ namespace {
 
 class PipelineTest : public FrameworkTest {};
 
-TEST_F(PipelineTest, RootSignatureMasksAndTableSizesFollowTheFirstRange) {
+TEST_F(PipelineTest, RootSignatureMasksAndTableSizesFollowTheFirstRange)
+{
     const CD3DX12_DESCRIPTOR_RANGE1 textures(D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 11, 0);
     const CD3DX12_DESCRIPTOR_RANGE1 samplers(D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 0);
     const CD3DX12_DESCRIPTOR_RANGE1 outputs[] = {{D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 2, 0},
                                                  {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 3, 11}};
     CD3DX12_ROOT_PARAMETER1 parameters[11];
-    for (UINT i = 0; i < 7; ++i) parameters[i].InitAsConstantBufferView(i);
+    for (UINT i = 0; i < 7; ++i)
+        parameters[i].InitAsConstantBufferView(i);
     parameters[7].InitAsDescriptorTable(2, outputs);
     parameters[8].InitAsDescriptorTable(1, &textures);
     parameters[9].InitAsDescriptorTable(1, &samplers);
@@ -51,7 +53,8 @@ TEST_F(PipelineTest, RootSignatureMasksAndTableSizesFollowTheFirstRange) {
     EXPECT_EQ(layout.numDescriptorsPerTable[8], 11u);
 }
 
-TEST_F(PipelineTest, SerialisationFailureShowsTheSerialiserText) {
+TEST_F(PipelineTest, SerialisationFailureShowsTheSerialiserText)
+{
     // Sampler ranges cannot share a table with other descriptors.
     const CD3DX12_DESCRIPTOR_RANGE1 mixed[] = {{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0},
                                                {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 0}};
@@ -67,7 +70,8 @@ TEST_F(PipelineTest, SerialisationFailureShowsTheSerialiserText) {
     EXPECT_NE(output.find("D3D12SerializeVersionedRootSignature"), std::string::npos) << output;
 }
 
-std::shared_ptr<RootSignature> EmptyRootSignature(Device& device) {
+std::shared_ptr<RootSignature> EmptyRootSignature(Device& device)
+{
     CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC desc;
     desc.Init_1_1(0, nullptr, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT);
     return device.CreateRootSignature("Empty", desc);
@@ -81,10 +85,14 @@ struct FormatCase {
     DXGI_FORMAT dsvFormat;
 };
 
-TEST_F(PipelineTest, RenderTargetCountFollowsTheHighestColourSlot) {
+TEST_F(PipelineTest, RenderTargetCountFollowsTheHighestColourSlot)
+{
     const FormatCase cases[] = {
-        {"colour and depth", {{0, DXGI_FORMAT_R8G8B8A8_UNORM}, {8, DXGI_FORMAT_D32_FLOAT}}, 1,
-         {{0, DXGI_FORMAT_R8G8B8A8_UNORM}}, DXGI_FORMAT_D32_FLOAT},
+        {"colour and depth",
+         {{0, DXGI_FORMAT_R8G8B8A8_UNORM}, {8, DXGI_FORMAT_D32_FLOAT}},
+         1,
+         {{0, DXGI_FORMAT_R8G8B8A8_UNORM}},
+         DXGI_FORMAT_D32_FLOAT},
         {"depth only", {{8, DXGI_FORMAT_D32_FLOAT}}, 0, {}, DXGI_FORMAT_D32_FLOAT},
         {"gap at 1",
          {{0, DXGI_FORMAT_R8G8B8A8_UNORM}, {2, DXGI_FORMAT_R16G16B16A16_FLOAT}, {8, DXGI_FORMAT_D32_FLOAT}},
@@ -101,7 +109,8 @@ TEST_F(PipelineTest, RenderTargetCountFollowsTheHighestColourSlot) {
             "Formats", rootSignature, std::make_shared<VertexShader>(nullptr, "main", "Test_VS.cso"), pixel);
         const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = pipeline->BuildDesc();
         EXPECT_EQ(desc.NumRenderTargets, c.numRenderTargets);
-        for (const auto& [index, format] : c.rtvFormats) EXPECT_EQ(desc.RTVFormats[index], format) << index;
+        for (const auto& [index, format] : c.rtvFormats)
+            EXPECT_EQ(desc.RTVFormats[index], format) << index;
         EXPECT_EQ(desc.DSVFormat, c.dsvFormat);
         EXPECT_EQ(desc.SampleMask, 0xFFFFFFFFu);
         EXPECT_EQ(desc.SampleDesc.Count, 1u);
@@ -115,7 +124,8 @@ TEST_F(PipelineTest, RenderTargetCountFollowsTheHighestColourSlot) {
     EXPECT_FALSE(pipeline->IsCreated());
 }
 
-TEST_F(PipelineTest, DepthOnlyPixelShaderCarriesStateButNoBytecode) {
+TEST_F(PipelineTest, DepthOnlyPixelShaderCarriesStateButNoBytecode)
+{
     const auto rootSignature = EmptyRootSignature(TestDevice());
     auto vertex = std::make_shared<VertexShader>(nullptr, "main", "Test_VS.cso");
     vertex->primitiveTopologyType = VertexShader::Line;
@@ -130,7 +140,8 @@ TEST_F(PipelineTest, DepthOnlyPixelShaderCarriesStateButNoBytecode) {
     EXPECT_EQ(desc.NumRenderTargets, 0u);
 }
 
-TEST_F(PipelineTest, ShadersOfTheWrongTypeAreIgnored) {
+TEST_F(PipelineTest, ShadersOfTheWrongTypeAreIgnored)
+{
     const auto rootSignature = EmptyRootSignature(TestDevice());
     const auto compute = std::make_shared<Shader>(nullptr, "main", ShaderType::Compute, "Test_CS.cso");
     const auto pixel = std::make_shared<PixelShader>(nullptr, "main", "Test_PS.cso");

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-std::vector<uint8_t> ReadSubresource(Device& device, ID3D12Resource* resource, uint32_t subresource) {
+std::vector<uint8_t> ReadSubresource(Device& device, ID3D12Resource* resource, uint32_t subresource)
+{
     ID3D12Device5* d3d12Device = device.GetD3D12Device().Get();
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{};
@@ -35,7 +36,8 @@ std::vector<uint8_t> ReadSubresource(Device& device, ID3D12Resource* resource, u
     std::vector<uint8_t> bytes(static_cast<size_t>(rowSize) * numRows);
     void* mapped = nullptr;
     const D3D12_RANGE readRange{0, static_cast<SIZE_T>(totalBytes)};
-    if (FAILED(readback->Map(0, &readRange, &mapped))) return {};
+    if (FAILED(readback->Map(0, &readRange, &mapped)))
+        return {};
     for (UINT row = 0; row < numRows; ++row)
         std::memcpy(bytes.data() + row * rowSize,
                     static_cast<const uint8_t*>(mapped) + footprint.Offset + row * footprint.Footprint.RowPitch,

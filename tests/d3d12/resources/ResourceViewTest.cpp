@@ -27,22 +27,26 @@ struct ViewCase {
     uint32_t unorderedAccessViews;
 };
 
-TEST_F(ResourceViewTest, TexturesGetTheViewsTheirFlagsAndFormatAllow) {
+TEST_F(ResourceViewTest, TexturesGetTheViewsTheirFlagsAndFormatAllow)
+{
     const ViewCase cases[] = {
-        {"depth", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, 64, 64, 1, 1, 1, 0,
-                                               D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL),
+        {"depth",
+         CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_D32_FLOAT, 64, 64, 1, 1, 1, 0,
+                                      D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL),
          false, true, 0},
-        {"render target", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1, 1, 1, 0,
-                                                       D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+        {"render target",
+         CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 64, 64, 1, 1, 1, 0,
+                                      D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
          true, false, 0},
-        {"9-mip UAV", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 1, 9, 1, 0,
-                                                   D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
+        {"9-mip UAV",
+         CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 1, 9, 1, 0,
+                                      D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
          false, false, 9},
-        {"9-mip UAV array of 6", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 6, 9, 1, 0,
-                                                              D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
+        {"9-mip UAV array of 6",
+         CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 256, 256, 6, 9, 1, 0,
+                                      D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
          false, false, 0},
-        {"plain sampled", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 16, 16, 1, 1), false, false,
-         0},
+        {"plain sampled", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 16, 16, 1, 1), false, false, 0},
     };
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +64,8 @@ TEST_F(ResourceViewTest, TexturesGetTheViewsTheirFlagsAndFormatAllow) {
     }
 }
 
-TEST_F(ResourceViewTest, UnorderedAccessViewsAreLookedUpOnlyForExistingMips) {
+TEST_F(ResourceViewTest, UnorderedAccessViewsAreLookedUpOnlyForExistingMips)
+{
     const auto texture = TestDevice().CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(
         DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 4, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS));
     ASSERT_TRUE(texture->IsUAVCompatible());
@@ -71,7 +76,8 @@ TEST_F(ResourceViewTest, UnorderedAccessViewsAreLookedUpOnlyForExistingMips) {
     EXPECT_THROW(plain->GetUnorderedAccessView(0), std::out_of_range);
 }
 
-TEST_F(ResourceViewTest, TextureOverNoResourceHasNoViewsAndAZeroDescription) {
+TEST_F(ResourceViewTest, TextureOverNoResourceHasNoViewsAndAZeroDescription)
+{
     const auto texture = TestDevice().CreateTexture(ComPtr<ID3D12Resource>());
     EXPECT_FALSE(texture->HasShaderResourceView());
     EXPECT_EQ(texture->GetD3D12ResourceDesc().Width, 0u);
@@ -79,7 +85,8 @@ TEST_F(ResourceViewTest, TextureOverNoResourceHasNoViewsAndAZeroDescription) {
     EXPECT_EQ(texture->GetName(), L"Nothing");
 }
 
-TEST_F(ResourceViewTest, BufferViewsCoverTheirElements) {
+TEST_F(ResourceViewTest, BufferViewsCoverTheirElements)
+{
     const auto resource = CreateBuffer(1024, D3D12_HEAP_TYPE_DEFAULT);
     ResourceStateTracker::AddGlobalResourceState(resource.Get());
     const D3D12_GPU_VIRTUAL_ADDRESS address = resource->GetGPUVirtualAddress();
@@ -112,7 +119,8 @@ TEST_F(ResourceViewTest, BufferViewsCoverTheirElements) {
     EXPECT_TRUE(ResourceStateTracker::GetGlobalResourceState(counter->GetD3D12Resource().Get()).has_value());
 }
 
-TEST_F(ResourceViewTest, StandAloneViewsKeepTheirResources) {
+TEST_F(ResourceViewTest, StandAloneViewsKeepTheirResources)
+{
     const auto texture = TestDevice().CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(
         DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 1, 2, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS));
     D3D12_UNORDERED_ACCESS_VIEW_DESC uavDesc{};

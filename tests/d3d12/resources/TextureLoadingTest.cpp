@@ -35,20 +35,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path OutputDir() {
+fs::path OutputDir()
+{
     const fs::path dir = fs::path(ENGINE_TEST_OUTPUT_DIR) / "d3d12-resources";
     fs::create_directories(dir);
     return dir;
 }
 
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // RGBA pixels with structure (gradients) and detail (noise) so that a wrong
 // filter footprint or offset shows in every level.
-std::vector<uint8_t> TestPattern(uint32_t width, uint32_t height) {
+std::vector<uint8_t> TestPattern(uint32_t width, uint32_t height)
+{
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     uint32_t state = 12345;
     for (uint32_t y = 0; y < height; ++y)
@@ -63,7 +66,8 @@ std::vector<uint8_t> TestPattern(uint32_t width, uint32_t height) {
     return pixels;
 }
 
-fs::path WritePng(const std::string& name, uint32_t width, uint32_t height) {
+fs::path WritePng(const std::string& name, uint32_t width, uint32_t height)
+{
     const fs::path path = OutputDir() / name;
     const std::vector<uint8_t> pixels = TestPattern(width, height);
     EXPECT_NE(stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 4, pixels.data(),
@@ -73,36 +77,45 @@ fs::path WritePng(const std::string& name, uint32_t width, uint32_t height) {
 }
 
 // An uncompressed RGBA DDS with a full mip chain.
-std::vector<uint8_t> EncodeDds(uint32_t size, uint32_t mipLevels) {
+std::vector<uint8_t> EncodeDds(uint32_t size, uint32_t mipLevels)
+{
     std::vector<uint32_t> header(32, 0);
-    header[0] = 124;                                 // size
-    header[1] = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000;  // caps, height, width, pixel format, mip count
+    header[0] = 124;                                // size
+    header[1] = 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000; // caps, height, width, pixel format, mip count
     header[2] = size;
     header[3] = size;
     header[4] = size * 4;
     header[6] = mipLevels;
-    header[18] = 32;                                 // pixel format size
-    header[19] = 0x40 | 0x1;                         // RGB with alpha
+    header[18] = 32;         // pixel format size
+    header[19] = 0x40 | 0x1; // RGB with alpha
     header[21] = 32;
     header[22] = 0x000000ff;
     header[23] = 0x0000ff00;
     header[24] = 0x00ff0000;
     header[25] = 0xff000000;
-    header[26] = 0x1000 | 0x400000 | 0x8;            // texture, mipmap, complex
+    header[26] = 0x1000 | 0x400000 | 0x8; // texture, mipmap, complex
     std::vector<uint8_t> bytes = {'D', 'D', 'S', ' '};
     bytes.resize(4 + 124);
     std::memcpy(bytes.data() + 4, header.data(), 124);
     for (uint32_t mip = 0, s = size; mip < mipLevels; ++mip, s = std::max(1u, s / 2))
-        for (uint32_t i = 0; i < s * s; ++i) bytes.insert(bytes.end(), {uint8_t(mip * 40), 20, 30, 255});
+        for (uint32_t i = 0; i < s * s; ++i)
+            bytes.insert(bytes.end(), {uint8_t(mip * 40), 20, 30, 255});
     return bytes;
 }
 
-float ToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
-float ToSRGB(float c) { return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f; }
+float ToLinear(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float ToSRGB(float c)
+{
+    return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
 
 // Compares every level below 0 of `resource` with a 2x2 box filter of the
 // level above (in linear light for sRGB data); returns the largest difference.
-int LargestMipError(Device& device, ID3D12Resource* resource, const std::vector<uint8_t>& level0, bool srgb) {
+int LargestMipError(Device& device, ID3D12Resource* resource, const std::vector<uint8_t>& level0, bool srgb)
+{
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
     uint32_t width = static_cast<uint32_t>(desc.Width);
     uint32_t height = desc.Height;
@@ -129,7 +142,8 @@ int LargestMipError(Device& device, ID3D12Resource* resource, const std::vector<
                 }
         const std::vector<uint8_t> gpu = ReadSubresource(device, resource, mip);
         EXPECT_EQ(gpu.size(), next.size()) << "mip " << mip;
-        if (gpu.size() != next.size()) return 255;
+        if (gpu.size() != next.size())
+            return 255;
         for (size_t i = 0; i < next.size(); ++i) {
             const float value = srgb && i % 4 != 3 ? ToSRGB(next[i]) : next[i];
             const int expected = static_cast<int>(std::lround(value * 255.0f));
@@ -144,18 +158,21 @@ int LargestMipError(Device& device, ID3D12Resource* resource, const std::vector<
 
 class TextureLoadingTest : public FrameworkTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameworkTest::SetUp();
         TextureCache::Clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FrameworkTest::TearDown();
         TextureCache::Clear();
     }
 
     CommandQueue& DirectQueue() { return TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT); }
 
-    std::shared_ptr<Texture> Load(const std::wstring& fileName) {
+    std::shared_ptr<Texture> Load(const std::wstring& fileName)
+    {
         auto list = DirectQueue().GetCommandList();
         auto texture = list->LoadTextureFromFile(fileName);
         DirectQueue().WaitForFenceValue(DirectQueue().ExecuteCommandList(list));
@@ -163,7 +180,8 @@ protected:
     }
 };
 
-std::string ErrorOf(const std::function<void()>& action) {
+std::string ErrorOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const std::exception& error) {
@@ -172,7 +190,8 @@ std::string ErrorOf(const std::function<void()>& action) {
     return "";
 }
 
-TEST_F(TextureLoadingTest, MissingFileIsReported) {
+TEST_F(TextureLoadingTest, MissingFileIsReported)
+{
     auto list = DirectQueue().GetCommandList();
     EXPECT_EQ(ErrorOf([&] { list->LoadTextureFromFile((OutputDir() / "no-such-file.png").wstring()); }),
               "File not found.");
@@ -180,7 +199,8 @@ TEST_F(TextureLoadingTest, MissingFileIsReported) {
     DirectQueue().ExecuteCommandList(list);
 }
 
-TEST_F(TextureLoadingTest, PngGetsAFullSRGBChainMatchingABoxFilter) {
+TEST_F(TextureLoadingTest, PngGetsAFullSRGBChainMatchingABoxFilter)
+{
     const fs::path path = WritePng("gradient256.png", 256, 256);
     const auto texture = Load(path.wstring());
     const D3D12_RESOURCE_DESC desc = texture->GetD3D12ResourceDesc();
@@ -191,15 +211,16 @@ TEST_F(TextureLoadingTest, PngGetsAFullSRGBChainMatchingABoxFilter) {
     EXPECT_LE(LargestMipError(TestDevice(), texture->GetD3D12Resource().Get(), TestPattern(256, 256), true), 2);
 }
 
-TEST_F(TextureLoadingTest, UAVCapableTextureIsFilledInPlace) {
+TEST_F(TextureLoadingTest, UAVCapableTextureIsFilledInPlace)
+{
     const struct {
         uint32_t width, height;
     } sizes[] = {{64, 64}, {32, 8}, {16, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
-        const auto texture = TestDevice().CreateTexture(CD3DX12_RESOURCE_DESC::Tex2D(
-            DXGI_FORMAT_R8G8B8A8_UNORM, size.width, size.height, 1, 0, 1, 0,
-            D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS));
+        const auto texture = TestDevice().CreateTexture(
+            CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, size.width, size.height, 1, 0, 1, 0,
+                                         D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS));
         ASSERT_TRUE(texture->IsUAVCompatible());
         const std::vector<uint8_t> pixels = TestPattern(size.width, size.height);
         D3D12_SUBRESOURCE_DATA data{pixels.data(), static_cast<LONG_PTR>(size.width * 4),
@@ -212,7 +233,8 @@ TEST_F(TextureLoadingTest, UAVCapableTextureIsFilledInPlace) {
     }
 }
 
-TEST_F(TextureLoadingTest, SameNameIsDecodedOnceAndOtherSpellingsAgain) {
+TEST_F(TextureLoadingTest, SameNameIsDecodedOnceAndOtherSpellingsAgain)
+{
     const fs::path path = WritePng("cached.png", 16, 16);
     const auto first = Load(path.wstring());
     EXPECT_TRUE(TextureCache::Contains(path.wstring()));
@@ -229,7 +251,8 @@ TEST_F(TextureLoadingTest, SameNameIsDecodedOnceAndOtherSpellingsAgain) {
     DirectQueue().ExecuteCommandList(list);
 }
 
-TEST_F(TextureLoadingTest, TextureReleasedByEveryUserIsReloadedIntact) {
+TEST_F(TextureLoadingTest, TextureReleasedByEveryUserIsReloadedIntact)
+{
     const fs::path path = WritePng("released.png", 32, 32);
     Load(path.wstring()).reset();
     DirectQueue().Flush();
@@ -238,12 +261,14 @@ TEST_F(TextureLoadingTest, TextureReleasedByEveryUserIsReloadedIntact) {
     EXPECT_EQ(ReadSubresource(TestDevice(), again->GetD3D12Resource().Get(), 0), TestPattern(32, 32));
 }
 
-TEST_F(TextureLoadingTest, ReaderIsChosenByTheExactExtension) {
+TEST_F(TextureLoadingTest, ReaderIsChosenByTheExactExtension)
+{
     const std::vector<uint8_t> dds = EncodeDds(4, 3);
     const fs::path lower = OutputDir() / "chain.dds";
     const fs::path upper = OutputDir() / "chain.DDS";
     const fs::path hidden = OutputDir() / ".dds";
-    for (const auto& path : {lower, upper, hidden}) WriteFile(path, dds);
+    for (const auto& path : {lower, upper, hidden})
+        WriteFile(path, dds);
 
     const auto texture = Load(lower.wstring());
     const D3D12_RESOURCE_DESC desc = texture->GetD3D12ResourceDesc();
@@ -260,7 +285,8 @@ TEST_F(TextureLoadingTest, ReaderIsChosenByTheExactExtension) {
     }
 }
 
-TEST_F(TextureLoadingTest, MipGenerationRefusesArraysAndVolumes) {
+TEST_F(TextureLoadingTest, MipGenerationRefusesArraysAndVolumes)
+{
     const struct {
         const char* name;
         D3D12_RESOURCE_DESC desc;
@@ -269,8 +295,9 @@ TEST_F(TextureLoadingTest, MipGenerationRefusesArraysAndVolumes) {
         {"array", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 6, 2), true},
         {"volume", CD3DX12_RESOURCE_DESC::Tex3D(DXGI_FORMAT_R8G8B8A8_UNORM, 8, 8, 8, 2), true},
         {"one level", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 1, 1), false},
-        {"multisampled", CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 1, 1, 4, 0,
-                                                      D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
+        {"multisampled",
+         CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 1, 1, 4, 0,
+                                      D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET),
          false},
     };
     for (const auto& c : cases) {
@@ -284,7 +311,8 @@ TEST_F(TextureLoadingTest, MipGenerationRefusesArraysAndVolumes) {
     }
 }
 
-TEST_F(TextureLoadingTest, MipsFromACopyListRunOnTheComputeQueueBeforeDirectSampling) {
+TEST_F(TextureLoadingTest, MipsFromACopyListRunOnTheComputeQueueBeforeDirectSampling)
+{
     const fs::path path = WritePng("copy-queue.png", 64, 64);
     auto& copyQueue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COPY);
     auto& computeQueue = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE);

@@ -23,8 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 using Log = std::vector<std::string>;
 
 constexpr int64_t kSecond = 1'000'000'000;
@@ -32,15 +31,13 @@ constexpr int64_t kSecond = 1'000'000'000;
 // ---------------------------------------------------------------------------
 // Doubles of the renderer and the logic
 
-class RecordingRenderer final : public IRenderer
-{
+class RecordingRenderer final : public IRenderer {
 public:
     RecordingRenderer(Log& log, bool initializeResult, std::shared_ptr<Device> device)
         : log(log)
         , initializeResult(initializeResult)
         , device(std::move(device))
-    {
-    }
+    {}
 
     bool Initialize(std::shared_ptr<WindowSurface> surface) override
     {
@@ -77,10 +74,11 @@ private:
     std::shared_ptr<WindowSurface> window;
 };
 
-class RecordingLogic final : public IEngineLogic
-{
+class RecordingLogic final : public IEngineLogic {
 public:
-    explicit RecordingLogic(Log& log) : log(log) {}
+    explicit RecordingLogic(Log& log)
+        : log(log)
+    {}
 
     void OnUpdate(const GameTimerDelta& timing) override
     {
@@ -119,8 +117,7 @@ private:
 };
 
 // The engine with its renderer, logic and music device replaced by recorders.
-class TestEngine final : public Engine
-{
+class TestEngine final : public Engine {
 public:
     Log log;
     std::vector<std::wstring> musicCommands;
@@ -145,8 +142,7 @@ protected:
     void SendMusicCommand(const std::wstring& command) override { musicCommands.push_back(command); }
 };
 
-class EngineTest : public ::testing::Test
-{
+class EngineTest : public ::testing::Test {
 protected:
     EventManager eventManager{"Engine test", true};
     std::shared_ptr<TestEngine> engine = std::make_shared<TestEngine>();
@@ -194,14 +190,13 @@ TEST_F(EngineTest, InitializeFailsWithoutRendererOrLogicAndPlaysNothing)
 {
     // The failure messages go to the error stream only; a dialog would wait for a click.
     setenv("WIN32_NO_MESSAGE_BOX", "1", 1);
-    struct FailureCase
-    {
+    struct FailureCase {
         const char* name;
         bool rendererSucceeds;
         bool createsLogic;
     };
-    for (const FailureCase& failure : {FailureCase{"renderer fails", false, true}, FailureCase{"no logic", true, false}})
-    {
+    for (const FailureCase& failure :
+         {FailureCase{"renderer fails", false, true}, FailureCase{"no logic", true, false}}) {
         SCOPED_TRACE(failure.name);
         auto failing = std::make_shared<TestEngine>();
         failing->rendererSucceeds = failure.rendererSucceeds;
@@ -227,18 +222,16 @@ TEST_F(EngineTest, RunEndsOnceOnTheFirstTickPast34Seconds)
     const HWND window = WindowHandle();
     const std::shared_ptr<WindowSurface> surface = engine->GetRenderer()->GetWindow();
 
-    struct TickCase
-    {
+    struct TickCase {
         int64_t totalTime;
         bool stillRegistered;
     };
     const TickCase ticks[] = {
         {1 * kSecond, true},
-        {34 * kSecond, true},  // exactly 34 s does not end the run
+        {34 * kSecond, true}, // exactly 34 s does not end the run
         {34 * kSecond + kSecond / 2, false},
     };
-    for (const TickCase& tick : ticks)
-    {
+    for (const TickCase& tick : ticks) {
         Tick(tick.totalTime);
         EXPECT_EQ(WindowRegistry::Contains(window), tick.stillRegistered) << "at " << tick.totalTime << " ns";
     }
@@ -254,8 +247,7 @@ TEST_F(EngineTest, UpdateDeliversQueuedEventsBeforeTheLogicUpdate)
     ASSERT_TRUE(engine->Initialize(Config()));
     engine->log.clear();
 
-    struct Listener
-    {
+    struct Listener {
         Log& log;
         void OnEvent(IEventDataPtr) { log.push_back("queued event"); }
     } listener{engine->log};
@@ -267,15 +259,13 @@ TEST_F(EngineTest, UpdateDeliversQueuedEventsBeforeTheLogicUpdate)
     eventManager.RemoveListener(MakeDelegate(&listener, &Listener::OnEvent), EvtData_Environment_Loaded::sk_EventType);
 }
 
-class RecordingView final : public IEngineView
-{
+class RecordingView final : public IEngineView {
 public:
     RecordingView(std::string name, Log& log, std::vector<std::shared_ptr<CommandList>>& lists)
         : name(std::move(name))
         , log(log)
         , lists(lists)
-    {
-    }
+    {}
     HRESULT OnRestore() override { return S_OK; }
     HRESULT OnLostDevice() override { return S_OK; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList> commandList) override

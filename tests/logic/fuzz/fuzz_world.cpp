@@ -24,19 +24,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/kelvane-fuzz-world-" + std::to_string(getpid()) + ".xml";
-    if (FILE* file = std::fopen(path.c_str(), "wb"))
-    {
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
     EventManager events("Fuzz Event Mgr", true);
     auto logic = std::make_shared<BaseEngineLogic>();
     logic->SetActorFactory(logic->CreateActorFactory());
-    if (logic->LoadGame(path))
-    {
+    if (logic->LoadGame(path)) {
         GameTimerDelta step{16'000'000, 0};
-        for (int tick = 0; tick < 3; ++tick)
-        {
+        for (int tick = 0; tick < 3; ++tick) {
             step.totalTime += step.deltaTime;
             events.Update();
             logic->OnUpdate(step);

@@ -30,8 +30,7 @@
 namespace {
 
 // A renderer that records the frame calls and keeps the background colour.
-class RecordingRenderer final : public IRenderer
-{
+class RecordingRenderer final : public IRenderer {
 public:
     bool Initialize(std::shared_ptr<WindowSurface>) override { return true; }
     void SetBackgroundColor(uint8_t, uint8_t, uint8_t, uint8_t) override {}
@@ -63,13 +62,14 @@ public:
 };
 
 // A screen element that logs what reaches it.
-class RecordingElement : public IScreenElement
-{
+class RecordingElement : public IScreenElement {
 public:
     RecordingElement(std::string name, int32_t z, std::vector<std::string>& log, int32_t consumeMessage = -1)
-        : name(std::move(name)), z(z), log(log), consumeMessage(consumeMessage)
-    {
-    }
+        : name(std::move(name))
+        , z(z)
+        , log(log)
+        , consumeMessage(consumeMessage)
+    {}
     HRESULT OnRestore() override { return 0; }
     HRESULT OnLostDevice() override { return 0; }
     void OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>) override { log.push_back("render " + name); }
@@ -100,8 +100,7 @@ bool TakeQuitMessage()
     return quit;
 }
 
-class HumanViewTest : public testing::Test
-{
+class HumanViewTest : public testing::Test {
 protected:
     HumanViewTest()
     {
@@ -149,15 +148,13 @@ TEST_F(HumanViewTest, ElementsArePushedToTheFrontAndDrawnInZOrder)
 
 TEST_F(HumanViewTest, RenderGateDrawsOncePerDueTick)
 {
-    struct Frame
-    {
+    struct Frame {
         int64_t totalTime;
         bool enabled;
         bool preRenderAnswer;
         bool drawn;
     };
-    struct Case
-    {
+    struct Case {
         const char* what;
         bool fullSpeed;
         std::vector<Frame> frames;
@@ -166,28 +163,31 @@ TEST_F(HumanViewTest, RenderGateDrawsOncePerDueTick)
         {"same tick twice", false, {{1'000'000, true, true, true}, {1'000'000, true, true, false}}},
         {"tick at time zero", false, {{0, true, true, false}}},
         {"rendering disabled", false, {{1'000'000, false, true, false}, {2'000'000, false, true, false}}},
-        {"closer than 16 us", false, {{1'000'000, true, true, true}, {1'016'000, true, true, false}, {1'016'001, true, true, true}}},
-        {"full speed", true, {{1'000'000, true, true, true}, {1'000'001, true, true, true}, {1'000'001, true, true, false}}},
-        {"clock reset", false, {{5'000'000'000, true, true, true}, {1'000'000, true, true, true}, {1'000'010, true, true, false}}},
+        {"closer than 16 us",
+         false,
+         {{1'000'000, true, true, true}, {1'016'000, true, true, false}, {1'016'001, true, true, true}}},
+        {"full speed",
+         true,
+         {{1'000'000, true, true, true}, {1'000'001, true, true, true}, {1'000'001, true, true, false}}},
+        {"clock reset",
+         false,
+         {{5'000'000'000, true, true, true}, {1'000'000, true, true, true}, {1'000'010, true, true, false}}},
         {"renderer not ready", false, {{1'000'000, true, false, false}, {1'000'000, true, true, true}}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto fresh = std::make_shared<RecordingRenderer>();
         HumanView gated(fresh, nullptr, options);
         gated.SetRunFullSpeed(c.fullSpeed);
         int expectedDraws = 0;
-        for (const Frame& frame : c.frames)
-        {
+        for (const Frame& frame : c.frames) {
             gated.SetRenderEnabled(frame.enabled);
             fresh->preRenderAnswer = frame.preRenderAnswer;
             const int before = fresh->postRenders;
             const int preBefore = fresh->preRenders;
             gated.OnRender(At(frame.totalTime), nullptr);
             EXPECT_EQ(fresh->postRenders - before, frame.drawn ? 1 : 0) << "at " << frame.totalTime;
-            if (!frame.enabled)
-            {
+            if (!frame.enabled) {
                 EXPECT_EQ(fresh->preRenders, preBefore) << "no frame is started while disabled";
             }
             expectedDraws += frame.drawn ? 1 : 0;
@@ -198,8 +198,7 @@ TEST_F(HumanViewTest, RenderGateDrawsOncePerDueTick)
 
 TEST_F(HumanViewTest, EscapeQuitsUnlessAnElementTookTheKey)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         UINT message;
         WPARAM key;
@@ -214,8 +213,7 @@ TEST_F(HumanViewTest, EscapeQuitsUnlessAnElementTookTheKey)
         {"element takes the key", WM_KEYDOWN, VK_ESCAPE, WM_KEYDOWN, false, 1},
         {"element takes something else", WM_KEYDOWN, VK_ESCAPE, WM_MOUSEMOVE, true, 0},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HumanView fresh(renderer, nullptr, options);
         fresh.PushElement(std::make_shared<RecordingElement>("menu", 1, log, c.consumedByElement));
@@ -229,7 +227,8 @@ TEST_F(HumanViewTest, EmptyControllerEntriesAreSkipped)
     auto actor = std::make_shared<Actor>(1);
     view->SetControlledActor(actor);
     EXPECT_EQ(view->GetControlledActor(), actor);
-    const UINT messages[] = {WM_KEYDOWN, WM_KEYUP, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
+    const UINT messages[] = {WM_KEYDOWN,   WM_KEYUP,       WM_MOUSEMOVE, WM_LBUTTONDOWN,
+                             WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP};
     for (UINT message : messages)
         EXPECT_EQ(view->OnMsgProc(HWND{}, message, 'W', 0x00200010), 0);
     view->OnUpdate(At(1));
@@ -238,8 +237,7 @@ TEST_F(HumanViewTest, EmptyControllerEntriesAreSkipped)
 
 TEST_F(HumanViewTest, LoadGameReadsTheSceneSettings)
 {
-    struct Case
-    {
+    struct Case {
         const char* what;
         const char* scene;
         std::array<float, 4> background;
@@ -251,22 +249,38 @@ TEST_F(HumanViewTest, LoadGameReadsTheSceneSettings)
         {"everything given",
          "<Scene><BackgroundColor r='0.1' g='0.2' b='0.3'/><Fog><FogColor r='0.4' g='0.5' b='0.6'/>"
          "<FogStart>20</FogStart><FogRange>80</FogRange></Fog></Scene>",
-         {0.1f, 0.2f, 0.3f, 1}, {0.4f, 0.5f, 0.6f, 1}, 20, 80},
+         {0.1f, 0.2f, 0.3f, 1},
+         {0.4f, 0.5f, 0.6f, 1},
+         20,
+         80},
         {"missing attributes and elements",
          "<Scene><BackgroundColor r='0.2'/><Fog><FogColor/></Fog></Scene>",
-         {0.2f, 1, 1, 1}, {1, 1, 1, 1}, 0, 0},
-        {"no Fog element keeps the scene's fog", "<Scene><BackgroundColor/></Scene>", {1, 1, 1, 1}, {1, 1, 1, 1}, 1, 100},
+         {0.2f, 1, 1, 1},
+         {1, 1, 1, 1},
+         0,
+         0},
+        {"no Fog element keeps the scene's fog",
+         "<Scene><BackgroundColor/></Scene>",
+         {1, 1, 1, 1},
+         {1, 1, 1, 1},
+         1,
+         100},
         {"no Scene element", "<Other/>", {0, 0, 0, 0}, {1, 1, 1, 1}, 1, 100},
         {"colour text that is not a number",
          "<Scene><BackgroundColor r='dark' g='0.5' b='0.5x'/><Fog><FogColor g=''/><FogRange>far</FogRange>"
          "<FogStart>12.5m</FogStart></Fog></Scene>",
-         {1, 0.5f, 1, 1}, {1, 1, 1, 1}, 12.5f, 0},
+         {1, 0.5f, 1, 1},
+         {1, 1, 1, 1},
+         12.5f,
+         0},
         {"later settings win",
          "<Scene><BackgroundColor r='0'/><BackgroundColor g='0'/><Unknown/></Scene>",
-         {1, 0, 1, 1}, {1, 1, 1, 1}, 1, 100},
+         {1, 0, 1, 1},
+         {1, 1, 1, 1},
+         1,
+         100},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto fresh = std::make_shared<RecordingRenderer>();
         HumanView loaded(fresh, nullptr, options);
@@ -344,8 +358,7 @@ TEST_F(HumanViewTest, SceneElementForwardsUpdatesAndFollowsMovedInstancedNodes)
 }
 
 // An engine whose renderer is chosen by the test.
-class TestEngine : public Engine
-{
+class TestEngine : public Engine {
 public:
     void UseRenderer(std::shared_ptr<IRenderer> newRenderer) { renderer = std::move(newRenderer); }
 };

@@ -9,9 +9,10 @@
 namespace {
 
 D3D12_RESOURCE_DESC TextureDesc(DXGI_FORMAT format, uint32_t width, uint32_t height, uint16_t mips,
-                                D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE) {
-    return {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, mips, format, {1, 0},
-            D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+                                D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE)
+{
+    return {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, mips, format, {1, 0},
+            D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
 }
 
 using ComputeAndCopyTest = D3D12Test;
@@ -19,15 +20,18 @@ using ComputeAndCopyTest = D3D12Test;
 // As mip generation does: an sRGB texture and its UNORM twin placed at the same
 // heap offset; a compute shader writes mips 1-4 through UAVs of the UNORM one,
 // and the sRGB one reads back the same bytes.
-TEST_F(ComputeAndCopyTest, ComputeWritesFourMipsThroughUnormAliasOfSrgbTexture) {
+TEST_F(ComputeAndCopyTest, ComputeWritesFourMipsThroughUnormAliasOfSrgbTexture)
+{
     const D3D12_RESOURCE_DESC descs[] = {
         TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, 16, 16, 5, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS),
         TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, 16, 16, 5, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS)};
     D3D12_RESOURCE_ALLOCATION_INFO info = device->GetResourceAllocationInfo(0, 2, descs);
     ASSERT_GT(info.SizeInBytes, 16u * 16u * 4u);
-    D3D12_HEAP_DESC heapDesc{info.SizeInBytes,
-                             {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1},
-                             info.Alignment, D3D12_HEAP_FLAG_ALLOW_ONLY_NON_RT_DS_TEXTURES};
+    D3D12_HEAP_DESC heapDesc{
+        info.SizeInBytes,
+        {D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1},
+        info.Alignment,
+        D3D12_HEAP_FLAG_ALLOW_ONLY_NON_RT_DS_TEXTURES};
     ComPtr<ID3D12Heap> heap;
     ASSERT_EQ(device->CreateHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
     ComPtr<ID3D12Resource> srgb, unorm;
@@ -41,14 +45,16 @@ TEST_F(ComputeAndCopyTest, ComputeWritesFourMipsThroughUnormAliasOfSrgbTexture) 
     D3D12_ROOT_PARAMETER1 params[2]{};
     params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
     params[0].Constants = {0, 0, 4};
-    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 0,
-                                  D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE,
-                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    D3D12_DESCRIPTOR_RANGE1 range{
+        D3D12_DESCRIPTOR_RANGE_TYPE_UAV,     4, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE,
+        D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
     params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
     params[1].DescriptorTable = {1, &range};
-    ComPtr<ID3D12RootSignature> signature = CreateRootSignature({2, params, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE});
+    ComPtr<ID3D12RootSignature> signature =
+        CreateRootSignature({2, params, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_NONE});
     auto cs = LoadShader("WriteMips_CS.cso");
-    D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc{signature.Get(), {cs.data(), cs.size()}, 0, {}, D3D12_PIPELINE_STATE_FLAG_NONE};
+    D3D12_COMPUTE_PIPELINE_STATE_DESC psoDesc{
+        signature.Get(), {cs.data(), cs.size()}, 0, {}, D3D12_PIPELINE_STATE_FLAG_NONE};
     ComPtr<ID3D12PipelineState> pso;
     ASSERT_EQ(device->CreateComputePipelineState(&psoDesc, IID_PPV_ARGS(&pso)), S_OK);
 
@@ -102,7 +108,8 @@ TEST_F(ComputeAndCopyTest, ComputeWritesFourMipsThroughUnormAliasOfSrgbTexture) 
 
 // Vertex data uploaded on the copy queue; the direct queue waits for the copy
 // fence on the GPU, draws with it, and the CPU waits through an event.
-TEST_F(ComputeAndCopyTest, CopyQueueUploadCrossQueueWaitThenDraw) {
+TEST_F(ComputeAndCopyTest, CopyQueueUploadCrossQueueWaitThenDraw)
+{
     D3D12_COMMAND_QUEUE_DESC copyDesc{D3D12_COMMAND_LIST_TYPE_COPY, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
     ComPtr<ID3D12CommandQueue> copyQueue;
     ComPtr<ID3D12CommandAllocator> copyAllocator;
@@ -150,7 +157,16 @@ TEST_F(ComputeAndCopyTest, CopyQueueUploadCrossQueueWaitThenDraw) {
     psoDesc.PS = {ps.data(), ps.size()};
     psoDesc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
     psoDesc.SampleMask = 0xFFFFFFFF;
-    psoDesc.RasterizerState = {D3D12_FILL_MODE_SOLID, D3D12_CULL_MODE_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, 0,
+    psoDesc.RasterizerState = {D3D12_FILL_MODE_SOLID,
+                               D3D12_CULL_MODE_NONE,
+                               FALSE,
+                               0,
+                               0,
+                               0,
+                               TRUE,
+                               FALSE,
+                               FALSE,
+                               0,
                                D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
     psoDesc.InputLayout = {layout, 1};
     psoDesc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
@@ -180,7 +196,8 @@ TEST_F(ComputeAndCopyTest, CopyQueueUploadCrossQueueWaitThenDraw) {
     std::vector<uint8_t> pixels = ReadBack(target.Get());
     for (uint32_t y = 0; y < 32; ++y)
         for (uint32_t x = 0; x < 32; ++x) {
-            if (x + y == 31) continue; // on the diagonal edge
+            if (x + y == 31)
+                continue; // on the diagonal edge
             const uint8_t* p = pixels.data() + (y * 32 + x) * 4;
             ASSERT_EQ(p[0], x + y < 31 ? 255 : 0) << "at " << x << "," << y;
             ASSERT_EQ(p[1], 0);
@@ -189,7 +206,8 @@ TEST_F(ComputeAndCopyTest, CopyQueueUploadCrossQueueWaitThenDraw) {
 }
 
 // SetEventOnCompletion: at once for a reached value, later for a CPU signal.
-TEST_F(ComputeAndCopyTest, FenceEventFollowsCpuSignal) {
+TEST_F(ComputeAndCopyTest, FenceEventFollowsCpuSignal)
+{
     ComPtr<ID3D12Fence> cpuFence;
     ASSERT_EQ(device->CreateFence(3, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&cpuFence)), S_OK);
     EXPECT_EQ(cpuFence->GetCompletedValue(), 3u);
@@ -216,11 +234,13 @@ struct FootprintCase {
 
 // D3D12 footprint rules: rows padded to 256 bytes, subresources placed at
 // 512-byte boundaries, BC formats counted in 4x4 block rows.
-TEST_F(ComputeAndCopyTest, CopyableFootprintsFollowTheD3D12Layout) {
+TEST_F(ComputeAndCopyTest, CopyableFootprintsFollowTheD3D12Layout)
+{
     const D3D12_RESOURCE_DESC rgba = TextureDesc(DXGI_FORMAT_R8G8B8A8_UNORM, 100, 10, 1);
     const D3D12_RESOURCE_DESC bc1 = TextureDesc(DXGI_FORMAT_BC1_UNORM, 16, 16, 0);
-    const D3D12_RESOURCE_DESC buffer{D3D12_RESOURCE_DIMENSION_BUFFER, 0, 1000, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                                     D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+    const D3D12_RESOURCE_DESC buffer{
+        D3D12_RESOURCE_DIMENSION_BUFFER, 0, 1000, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0}, D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+        D3D12_RESOURCE_FLAG_NONE};
     const FootprintCase cases[] = {
         {"rgba 100x10", rgba, 0, 0, 100, 10, 512, 10, 400},
         {"bc1 mip0", bc1, 0, 0, 16, 16, 256, 4, 32},
@@ -252,7 +272,8 @@ TEST_F(ComputeAndCopyTest, CopyableFootprintsFollowTheD3D12Layout) {
 
 // Every mip of a BC1 texture (down to the 1x1 tail) survives upload and
 // readback through footprints.
-TEST_F(ComputeAndCopyTest, BlockCompressedMipsRoundTripThroughFootprints) {
+TEST_F(ComputeAndCopyTest, BlockCompressedMipsRoundTripThroughFootprints)
+{
     ComPtr<ID3D12Resource> texture = CreateTexture2D(DXGI_FORMAT_BC1_UNORM_SRGB, 8, 8, 0);
     ASSERT_EQ(texture->GetDesc().MipLevels, 4);
     const size_t sizes[] = {32, 8, 8, 8}; // 2x2 blocks, then one block each
@@ -263,12 +284,14 @@ TEST_F(ComputeAndCopyTest, BlockCompressedMipsRoundTripThroughFootprints) {
         UploadTexture(texture.Get(), mip, blocks.data());
         mips.push_back(std::move(blocks));
     }
-    for (UINT mip = 0; mip < 4; ++mip) EXPECT_EQ(ReadBack(texture.Get(), mip), mips[mip]) << "mip " << mip;
+    for (UINT mip = 0; mip < 4; ++mip)
+        EXPECT_EQ(ReadBack(texture.Get(), mip), mips[mip]) << "mip " << mip;
 }
 
 // Format support as the engine's resource code reads it, for every kind of
 // format it creates, including UNKNOWN (buffers).
-TEST_F(ComputeAndCopyTest, FormatSupportReportsWhatTheFormatsCanDo) {
+TEST_F(ComputeAndCopyTest, FormatSupportReportsWhatTheFormatsCanDo)
+{
     struct Case {
         DXGI_FORMAT format;
         UINT required1, forbidden1, required2;
@@ -277,7 +300,8 @@ TEST_F(ComputeAndCopyTest, FormatSupportReportsWhatTheFormatsCanDo) {
         {DXGI_FORMAT_R8G8B8A8_UNORM,
          D3D12_FORMAT_SUPPORT1_RENDER_TARGET | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE |
              D3D12_FORMAT_SUPPORT1_TYPED_UNORDERED_ACCESS_VIEW,
-         D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL, D3D12_FORMAT_SUPPORT2_UAV_TYPED_LOAD | D3D12_FORMAT_SUPPORT2_UAV_TYPED_STORE},
+         D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL,
+         D3D12_FORMAT_SUPPORT2_UAV_TYPED_LOAD | D3D12_FORMAT_SUPPORT2_UAV_TYPED_STORE},
         {DXGI_FORMAT_R8G8B8A8_UNORM_SRGB, D3D12_FORMAT_SUPPORT1_RENDER_TARGET | D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE,
          D3D12_FORMAT_SUPPORT1_TYPED_UNORDERED_ACCESS_VIEW, 0},
         {DXGI_FORMAT_D32_FLOAT, D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL, D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE, 0},

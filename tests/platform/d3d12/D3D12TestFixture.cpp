@@ -4,7 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-void D3D12Test::SetUp() {
+void D3D12Test::SetUp()
+{
     ComPtr<ID3D12Debug> debug;
     ASSERT_EQ(D3D12GetDebugInterface(IID_PPV_ARGS(&debug)), S_OK);
     debug->EnableDebugLayer();
@@ -13,31 +14,39 @@ void D3D12Test::SetUp() {
     D3D12_COMMAND_QUEUE_DESC queueDesc{D3D12_COMMAND_LIST_TYPE_DIRECT, 0, D3D12_COMMAND_QUEUE_FLAG_NONE, 0};
     ASSERT_EQ(device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&queue)), S_OK);
     ASSERT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
-    ASSERT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                        IID_PPV_ARGS(&list)),
-              S_OK);
+    ASSERT_EQ(
+        device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr, IID_PPV_ARGS(&list)),
+        S_OK);
     ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), S_OK);
     event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_NE(event, nullptr);
 }
 
-void D3D12Test::TearDown() {
-    if (list) list->Close();
-    if (queue) WaitForQueue(queue.Get());
+void D3D12Test::TearDown()
+{
+    if (list)
+        list->Close();
+    if (queue)
+        WaitForQueue(queue.Get());
     if (infoQueue)
-        for (const std::string& message : Messages(D3D12_MESSAGE_SEVERITY_ERROR)) ADD_FAILURE() << message;
-    if (event) CloseHandle(event);
+        for (const std::string& message : Messages(D3D12_MESSAGE_SEVERITY_ERROR))
+            ADD_FAILURE() << message;
+    if (event)
+        CloseHandle(event);
 }
 
-void D3D12Test::WaitForQueue(ID3D12CommandQueue* q) {
+void D3D12Test::WaitForQueue(ID3D12CommandQueue* q)
+{
     ASSERT_EQ(q->Signal(fence.Get(), ++fenceValue), S_OK);
     ASSERT_EQ(fence->SetEventOnCompletion(fenceValue, event), S_OK);
     ASSERT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0);
     ASSERT_GE(fence->GetCompletedValue(), fenceValue);
 }
 
-void D3D12Test::ExecuteAndWait(ID3D12CommandQueue* q) {
-    if (!q) q = queue.Get();
+void D3D12Test::ExecuteAndWait(ID3D12CommandQueue* q)
+{
+    if (!q)
+        q = queue.Get();
     ASSERT_EQ(list->Close(), S_OK);
     ID3D12CommandList* lists[] = {list.Get()};
     q->ExecuteCommandLists(1, lists);
@@ -46,10 +55,11 @@ void D3D12Test::ExecuteAndWait(ID3D12CommandQueue* q) {
     ASSERT_EQ(list->Reset(allocator.Get(), nullptr), S_OK);
 }
 
-ComPtr<ID3D12Resource> D3D12Test::CreateBuffer(uint64_t size, D3D12_HEAP_TYPE heap, D3D12_RESOURCE_FLAGS flags) {
+ComPtr<ID3D12Resource> D3D12Test::CreateBuffer(uint64_t size, D3D12_HEAP_TYPE heap, D3D12_RESOURCE_FLAGS flags)
+{
     D3D12_HEAP_PROPERTIES props{heap, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1, 1};
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0, size, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-                             D3D12_TEXTURE_LAYOUT_ROW_MAJOR, flags};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER, 0,    size, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_ROW_MAJOR,  flags};
     ComPtr<ID3D12Resource> buffer;
     EXPECT_EQ(device->CreateCommittedResource(&props, D3D12_HEAP_FLAG_NONE, &desc,
                                               heap == D3D12_HEAP_TYPE_UPLOAD ? D3D12_RESOURCE_STATE_GENERIC_READ
@@ -59,7 +69,8 @@ ComPtr<ID3D12Resource> D3D12Test::CreateBuffer(uint64_t size, D3D12_HEAP_TYPE he
     return buffer;
 }
 
-ComPtr<ID3D12Resource> D3D12Test::CreateUploadBuffer(const void* data, uint64_t size) {
+ComPtr<ID3D12Resource> D3D12Test::CreateUploadBuffer(const void* data, uint64_t size)
+{
     ComPtr<ID3D12Resource> buffer = CreateBuffer(size, D3D12_HEAP_TYPE_UPLOAD);
     void* mapped = nullptr;
     EXPECT_EQ(buffer->Map(0, nullptr, &mapped), S_OK);
@@ -69,19 +80,21 @@ ComPtr<ID3D12Resource> D3D12Test::CreateUploadBuffer(const void* data, uint64_t 
 }
 
 ComPtr<ID3D12Resource> D3D12Test::CreateTexture2D(DXGI_FORMAT format, uint32_t width, uint32_t height, uint16_t mips,
-                                                  D3D12_RESOURCE_FLAGS flags) {
+                                                  D3D12_RESOURCE_FLAGS flags)
+{
     D3D12_HEAP_PROPERTIES props{D3D12_HEAP_TYPE_DEFAULT, D3D12_CPU_PAGE_PROPERTY_UNKNOWN, D3D12_MEMORY_POOL_UNKNOWN, 1,
                                 1};
-    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, width, height, 1, mips, format, {1, 0},
-                             D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+    D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0,    width, height, 1, mips, format, {1, 0},
+                             D3D12_TEXTURE_LAYOUT_UNKNOWN,       flags};
     ComPtr<ID3D12Resource> texture;
-    EXPECT_EQ(device->CreateCommittedResource(&props, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON,
-                                              nullptr, IID_PPV_ARGS(&texture)),
+    EXPECT_EQ(device->CreateCommittedResource(&props, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COMMON, nullptr,
+                                              IID_PPV_ARGS(&texture)),
               S_OK);
     return texture;
 }
 
-void D3D12Test::UploadTexture(ID3D12Resource* texture, uint32_t subresource, const void* data) {
+void D3D12Test::UploadTexture(ID3D12Resource* texture, uint32_t subresource, const void* data)
+{
     D3D12_RESOURCE_DESC desc = texture->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout;
     UINT rows = 0;
@@ -98,13 +111,14 @@ void D3D12Test::UploadTexture(ID3D12Resource* texture, uint32_t subresource, con
     D3D12_TEXTURE_COPY_LOCATION src{upload.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {}};
     src.PlacedFootprint = layout;
     list->CopyTextureRegion(&dst, 0, 0, 0, &src, nullptr);
-    D3D12_RESOURCE_BARRIER barrier = TransitionBarrier(texture, D3D12_RESOURCE_STATE_COPY_DEST,
-                                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    D3D12_RESOURCE_BARRIER barrier =
+        TransitionBarrier(texture, D3D12_RESOURCE_STATE_COPY_DEST, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
     list->ResourceBarrier(1, &barrier);
     ExecuteAndWait();
 }
 
-std::vector<uint8_t> D3D12Test::ReadBack(ID3D12Resource* texture, uint32_t subresource) {
+std::vector<uint8_t> D3D12Test::ReadBack(ID3D12Resource* texture, uint32_t subresource)
+{
     D3D12_RESOURCE_DESC desc = texture->GetDesc();
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT layout;
     UINT rows = 0;
@@ -130,7 +144,8 @@ std::vector<uint8_t> D3D12Test::ReadBack(ID3D12Resource* texture, uint32_t subre
     return out;
 }
 
-ComPtr<ID3D12RootSignature> D3D12Test::CreateRootSignature(const D3D12_ROOT_SIGNATURE_DESC1& desc) {
+ComPtr<ID3D12RootSignature> D3D12Test::CreateRootSignature(const D3D12_ROOT_SIGNATURE_DESC1& desc)
+{
     D3D12_VERSIONED_ROOT_SIGNATURE_DESC versioned{};
     versioned.Version = D3D_ROOT_SIGNATURE_VERSION_1_1;
     versioned.Desc_1_1 = desc;
@@ -139,20 +154,22 @@ ComPtr<ID3D12RootSignature> D3D12Test::CreateRootSignature(const D3D12_ROOT_SIGN
     EXPECT_EQ(hr, S_OK) << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     ComPtr<ID3D12RootSignature> signature;
     if (SUCCEEDED(hr)) {
-        EXPECT_EQ(device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                              IID_PPV_ARGS(&signature)),
-                  S_OK);
+        EXPECT_EQ(
+            device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(), IID_PPV_ARGS(&signature)),
+            S_OK);
     }
     return signature;
 }
 
-std::vector<char> D3D12Test::LoadShader(const std::string& name) {
+std::vector<char> D3D12Test::LoadShader(const std::string& name)
+{
     std::ifstream file(std::string(D3D12_TEST_SHADER_DIR) + "/" + name, std::ios::binary);
     EXPECT_TRUE(file.good()) << name;
     return std::vector<char>(std::istreambuf_iterator<char>(file), {});
 }
 
-std::vector<std::string> D3D12Test::Messages(D3D12_MESSAGE_SEVERITY severity) {
+std::vector<std::string> D3D12Test::Messages(D3D12_MESSAGE_SEVERITY severity)
+{
     std::vector<std::string> out;
     for (UINT64 i = 0; i < infoQueue->GetNumStoredMessages(); ++i) {
         SIZE_T size = 0;
@@ -165,10 +182,14 @@ std::vector<std::string> D3D12Test::Messages(D3D12_MESSAGE_SEVERITY severity) {
     return out;
 }
 
-void D3D12Test::ClearMessages() { infoQueue->ClearStoredMessages(); }
+void D3D12Test::ClearMessages()
+{
+    infoQueue->ClearStoredMessages();
+}
 
 D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
-                                         D3D12_RESOURCE_STATES after) {
+                                         D3D12_RESOURCE_STATES after)
+{
     D3D12_RESOURCE_BARRIER barrier{};
     barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
     barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};

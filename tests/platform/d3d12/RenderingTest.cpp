@@ -9,19 +9,25 @@ namespace {
 
 constexpr uint32_t kSize = 64;
 
-uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+uint32_t Rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
     return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | uint32_t(a) << 24;
 }
 
-uint32_t PixelAt(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y) {
+uint32_t PixelAt(const std::vector<uint8_t>& pixels, uint32_t x, uint32_t y)
+{
     uint32_t value;
     std::memcpy(&value, pixels.data() + (y * kSize + x) * 4, 4);
     return value;
 }
 
-D3D12_SHADER_BYTECODE Bytecode(const std::vector<char>& code) { return {code.data(), code.size()}; }
+D3D12_SHADER_BYTECODE Bytecode(const std::vector<char>& code)
+{
+    return {code.data(), code.size()};
+}
 
-D3D12_GRAPHICS_PIPELINE_STATE_DESC DefaultPipeline(ID3D12RootSignature* signature) {
+D3D12_GRAPHICS_PIPELINE_STATE_DESC DefaultPipeline(ID3D12RootSignature* signature)
+{
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
     desc.pRootSignature = signature;
     desc.BlendState.RenderTarget[0].SrcBlend = D3D12_BLEND_ONE;
@@ -42,7 +48,8 @@ D3D12_GRAPHICS_PIPELINE_STATE_DESC DefaultPipeline(ID3D12RootSignature* signatur
     return desc;
 }
 
-D3D12_STATIC_SAMPLER_DESC PointClampSampler(D3D12_SHADER_VISIBILITY visibility) {
+D3D12_STATIC_SAMPLER_DESC PointClampSampler(D3D12_SHADER_VISIBILITY visibility)
+{
     D3D12_STATIC_SAMPLER_DESC s{};
     s.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
     s.AddressU = s.AddressV = s.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
@@ -55,7 +62,8 @@ D3D12_STATIC_SAMPLER_DESC PointClampSampler(D3D12_SHADER_VISIBILITY visibility) 
 
 class RenderingTest : public D3D12Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         D3D12Test::SetUp();
         D3D12_DESCRIPTOR_HEAP_DESC rtvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
         ASSERT_EQ(device->CreateDescriptorHeap(&rtvHeapDesc, IID_PPV_ARGS(&rtvHeap)), S_OK);
@@ -67,7 +75,8 @@ protected:
         device->CreateDepthStencilView(depth.Get(), nullptr, dsvHeap->GetCPUDescriptorHandleForHeapStart());
     }
 
-    void SetTargetsAndViewport(bool withColor, bool withDepth) {
+    void SetTargetsAndViewport(bool withColor, bool withDepth)
+    {
         D3D12_CPU_DESCRIPTOR_HANDLE rtv = rtvHeap->GetCPUDescriptorHandleForHeapStart();
         D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
         list->OMSetRenderTargets(withColor ? 1 : 0, withColor ? &rtv : nullptr, FALSE, withDepth ? &dsv : nullptr);
@@ -87,7 +96,8 @@ protected:
 // constants, the position offset from a root CBV (by GPU address), and the
 // texture from a descriptor table (copied from a CPU heap) sampled with a
 // static sampler. The second quad's table holds a copied null descriptor.
-TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable) {
+TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable)
+{
     const uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     ComPtr<ID3D12Resource> texture = CreateTexture2D(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2, 1);
     UploadTexture(texture.Get(), 0, texels);
@@ -117,14 +127,14 @@ TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable) {
     params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
     params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
     params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
-    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV,     1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
                                   D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
     params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
     params[2].DescriptorTable = {1, &range};
     params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
     D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
-    ComPtr<ID3D12RootSignature> signature = CreateRootSignature(
-        {3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
+    ComPtr<ID3D12RootSignature> signature =
+        CreateRootSignature({3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
     ASSERT_TRUE(signature);
 
     auto vs = LoadShader("Textured_VS.cso");
@@ -199,14 +209,16 @@ TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable) {
 // A depth-only pass (no pixel shader) writes z = 0.5 into the left half; a
 // colour pass then draws a full-screen quad at the same depth with LESS: only
 // a negative depth bias lets it pass. The depth is also copied to R32_FLOAT.
-TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
+TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy)
+{
     D3D12_ROOT_PARAMETER1 param{};
     param.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
     param.Constants = {0, 0, 4};
     param.ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    ComPtr<ID3D12RootSignature> depthOnlySignature = CreateRootSignature(
-        {0, nullptr, 0, nullptr,
-         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT | D3D12_ROOT_SIGNATURE_FLAG_DENY_PIXEL_SHADER_ROOT_ACCESS});
+    ComPtr<ID3D12RootSignature> depthOnlySignature =
+        CreateRootSignature({0, nullptr, 0, nullptr,
+                             D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                 D3D12_ROOT_SIGNATURE_FLAG_DENY_PIXEL_SHADER_ROOT_ACCESS});
     ComPtr<ID3D12RootSignature> colorSignature =
         CreateRootSignature({1, &param, 0, nullptr, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
     auto vs = LoadShader("Position_VS.cso");
@@ -242,9 +254,9 @@ TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
 
     // Left half at z = 0.5; then the top half and the bottom half of the screen at z = 0.5.
     const float vertices[] = {
-        -1, 1, 0.5f, 0, 1, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 0, 1, 0.5f, 0, -1, 0.5f,  // left half
-        -1, 1, 0.5f, 1, 1, 0.5f, -1, 0, 0.5f, -1, 0, 0.5f, 1, 1, 0.5f, 1, 0, 0.5f,      // top half
-        -1, 0, 0.5f, 1, 0, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 1, 0, 0.5f, 1, -1, 0.5f,  // bottom half
+        -1, 1, 0.5f, 0, 1, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 0, 1, 0.5f, 0, -1, 0.5f, // left half
+        -1, 1, 0.5f, 1, 1, 0.5f, -1, 0,  0.5f, -1, 0,  0.5f, 1, 1, 0.5f, 1, 0,  0.5f, // top half
+        -1, 0, 0.5f, 1, 0, 0.5f, -1, -1, 0.5f, -1, -1, 0.5f, 1, 0, 0.5f, 1, -1, 0.5f, // bottom half
     };
     ComPtr<ID3D12Resource> vertexBuffer = CreateUploadBuffer(vertices, sizeof(vertices));
     D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 12};
@@ -305,7 +317,8 @@ TEST_F(RenderingTest, DepthOnlyPassDepthBiasAndDepthToColorCopy) {
 
 // The shadow-map path of the lit shaders: a comparison sampler on an
 // R32_FLOAT texture, with the comparison only because the shader compares.
-TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture) {
+TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture)
+{
     ComPtr<ID3D12Resource> shadow = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, 2, 1, 1);
     const float depths[2] = {0.25f, 0.75f};
     UploadTexture(shadow.Get(), 0, depths);
@@ -323,7 +336,8 @@ TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture) {
     D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
     sampler.Filter = D3D12_FILTER_COMPARISON_MIN_MAG_MIP_POINT;
     sampler.ComparisonFunc = D3D12_COMPARISON_FUNC_LESS_EQUAL;
-    ComPtr<ID3D12RootSignature> signature = CreateRootSignature({1, &table, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_NONE});
+    ComPtr<ID3D12RootSignature> signature =
+        CreateRootSignature({1, &table, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_NONE});
     auto vs = LoadShader("FullScreen_VS.cso");
     auto ps = LoadShader("CompareShadow_PS.cso");
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = DefaultPipeline(signature.Get());
@@ -354,7 +368,8 @@ TEST_F(RenderingTest, ComparisonSamplingOfAnR32FloatTexture) {
 
 // Clear rectangles: only the covered parts change, a rectangle reaching past the view is
 // clipped to it, and an empty one clears nothing; the same for depth (read back through a copy).
-TEST_F(RenderingTest, ClearRectanglesClearOnlyWhatTheyCover) {
+TEST_F(RenderingTest, ClearRectanglesClearOnlyWhatTheyCover)
+{
     const float blue[4] = {0, 0, 1, 1}, red[4] = {1, 0, 0, 1};
     const D3D12_RECT colorRects[] = {{4, 8, 20, 16}, {48, 40, 1000, 1000}, {30, 30, 30, 40}};
     const D3D12_RECT depthRect{0, 0, kSize / 2, kSize};

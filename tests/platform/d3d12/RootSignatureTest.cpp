@@ -11,13 +11,16 @@ namespace {
 
 using RootSignatureTest = D3D12Test;
 
-std::string ErrorText(ID3DBlob* blob) {
+std::string ErrorText(ID3DBlob* blob)
+{
     return blob ? static_cast<const char*>(blob->GetBufferPointer()) : "";
 }
 
-TEST_F(RootSignatureTest, SerialisedDescriptionRoundTripsThroughTheDeserializer) {
+TEST_F(RootSignatureTest, SerialisedDescriptionRoundTripsThroughTheDeserializer)
+{
     D3D12_DESCRIPTOR_RANGE1 ranges[] = {
-        {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 11, 3, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE, D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND},
+        {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 11, 3, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+         D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND},
         {D3D12_DESCRIPTOR_RANGE_TYPE_UAV, 4, 0, 1, D3D12_DESCRIPTOR_RANGE_FLAG_DESCRIPTORS_VOLATILE, 20},
     };
     D3D12_ROOT_PARAMETER1 params[5]{};
@@ -104,7 +107,8 @@ TEST_F(RootSignatureTest, SerialisedDescriptionRoundTripsThroughTheDeserializer)
     EXPECT_EQ(D3D12SerializeVersionedRootSignature(&v10, &legacyBlob, nullptr), S_OK);
 }
 
-TEST_F(RootSignatureTest, InvalidDescriptionsFailWithAnErrorBlob) {
+TEST_F(RootSignatureTest, InvalidDescriptionsFailWithAnErrorBlob)
+{
     D3D12_DESCRIPTOR_RANGE1 mixed[] = {
         {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE, 0},
         {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE, 1},
@@ -152,7 +156,8 @@ TEST_F(RootSignatureTest, InvalidDescriptionsFailWithAnErrorBlob) {
     ClearMessages();
 }
 
-TEST_F(RootSignatureTest, PipelineFailsNamingTheRegisterTheRootSignatureLacks) {
+TEST_F(RootSignatureTest, PipelineFailsNamingTheRegisterTheRootSignatureLacks)
+{
     D3D12_STATIC_SAMPLER_DESC sampler{};
     sampler.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP;
@@ -198,7 +203,8 @@ TEST_F(RootSignatureTest, PipelineFailsNamingTheRegisterTheRootSignatureLacks) {
 
 // Every runtime object is reported by kind and debug name while alive, and
 // nothing is left once all are released.
-TEST(LiveObjectReport, ListsLiveObjectsByNameAndNothingAfterRelease) {
+TEST(LiveObjectReport, ListsLiveObjectsByNameAndNothingAfterRelease)
+{
     std::ostringstream before;
     const size_t baseline = standin::ReportLiveObjects(before);
     {

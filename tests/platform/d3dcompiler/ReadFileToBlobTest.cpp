@@ -15,13 +15,15 @@ namespace {
 
 class ReadFileToBlobTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::path(ENGINE_TEST_OUTPUT_DIR) / "d3dcompiler";
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
 
-    fs::path Write(const std::string& name, const std::string& bytes) {
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
         const fs::path path = dir_ / fs::u8path(name);
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
@@ -32,7 +34,8 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(ReadFileToBlobTest, ReadsTheWholeFileByteForByte) {
+TEST_F(ReadFileToBlobTest, ReadsTheWholeFileByteForByte)
+{
     const std::string bytes("\x03\x02\x23\x07\0\0\x01\0binary", 14);
     const fs::path path = Write("shader.cso", bytes);
 
@@ -42,7 +45,8 @@ TEST_F(ReadFileToBlobTest, ReadsTheWholeFileByteForByte) {
     EXPECT_EQ(std::memcmp(blob->GetBufferPointer(), bytes.data(), bytes.size()), 0);
 }
 
-TEST_F(ReadFileToBlobTest, EmptyFileGivesAnEmptyBlob) {
+TEST_F(ReadFileToBlobTest, EmptyFileGivesAnEmptyBlob)
+{
     const fs::path path = Write("empty.cso", "");
     ComPtr<ID3DBlob> blob;
     ASSERT_EQ(D3DReadFileToBlob(Wide(path).c_str(), &blob), S_OK);
@@ -50,15 +54,19 @@ TEST_F(ReadFileToBlobTest, EmptyFileGivesAnEmptyBlob) {
     EXPECT_NE(blob->GetBufferPointer(), nullptr);
 }
 
-TEST_F(ReadFileToBlobTest, NonAsciiPathIsFound) {
-    Write("sch\xC3\xA4" "der_\xE2\x82\xAC\xF0\x9F\x8E\xA8.cso", "abc");
+TEST_F(ReadFileToBlobTest, NonAsciiPathIsFound)
+{
+    Write("sch\xC3\xA4"
+          "der_\xE2\x82\xAC\xF0\x9F\x8E\xA8.cso",
+          "abc");
     const std::wstring path = Wide(dir_) + L"/sch\u00E4der_\u20AC\U0001F3A8.cso";
     ComPtr<ID3DBlob> blob;
     ASSERT_EQ(D3DReadFileToBlob(path.c_str(), &blob), S_OK);
     EXPECT_EQ(blob->GetBufferSize(), 3u);
 }
 
-TEST_F(ReadFileToBlobTest, UnreadablePathsFailWithoutABlob) {
+TEST_F(ReadFileToBlobTest, UnreadablePathsFailWithoutABlob)
+{
     struct Case {
         const char* what;
         std::wstring path;
@@ -81,7 +89,8 @@ TEST_F(ReadFileToBlobTest, UnreadablePathsFailWithoutABlob) {
     EXPECT_TRUE(FAILED(D3DReadFileToBlob(nullptr, &blob)));
 }
 
-TEST_F(ReadFileToBlobTest, BlobAnswersQueryInterfaceAndCountsReferences) {
+TEST_F(ReadFileToBlobTest, BlobAnswersQueryInterfaceAndCountsReferences)
+{
     ComPtr<ID3DBlob> blob;
     ASSERT_EQ(D3DCreateBlob(16, &blob), S_OK);
     EXPECT_EQ(blob->GetBufferSize(), 16u);

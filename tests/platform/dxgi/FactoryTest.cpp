@@ -19,13 +19,15 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-ComPtr<IDXGIFactory6> MakeFactory() {
+ComPtr<IDXGIFactory6> MakeFactory()
+{
     ComPtr<IDXGIFactory6> factory;
     EXPECT_EQ(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory)), S_OK);
     return factory;
 }
 
-std::vector<VkPhysicalDevice> VulkanDevices() {
+std::vector<VkPhysicalDevice> VulkanDevices()
+{
     VkInstance instance = standin::AcquireVulkanInstance();
     uint32_t count = 0;
     vkEnumeratePhysicalDevices(instance, &count, nullptr);
@@ -35,7 +37,8 @@ std::vector<VkPhysicalDevice> VulkanDevices() {
 }
 
 // Enumerates like a program does: index 0, 1, … until DXGI_ERROR_NOT_FOUND.
-std::vector<ComPtr<IDXGIAdapter1>> EnumerateByPreference(IDXGIFactory6* factory, DXGI_GPU_PREFERENCE preference) {
+std::vector<ComPtr<IDXGIAdapter1>> EnumerateByPreference(IDXGIFactory6* factory, DXGI_GPU_PREFERENCE preference)
+{
     std::vector<ComPtr<IDXGIAdapter1>> adapters;
     for (UINT i = 0;; ++i) {
         ComPtr<IDXGIAdapter1> adapter;
@@ -45,13 +48,15 @@ std::vector<ComPtr<IDXGIAdapter1>> EnumerateByPreference(IDXGIFactory6* factory,
             break;
         }
         EXPECT_EQ(hr, S_OK);
-        if (FAILED(hr) || i > 64) break;
+        if (FAILED(hr) || i > 64)
+            break;
         adapters.push_back(adapter);
     }
     return adapters;
 }
 
-TEST(DxgiFactory, CreationChecksFlagsAndInterface) {
+TEST(DxgiFactory, CreationChecksFlagsAndInterface)
+{
     ComPtr<IDXGIFactory6> factory;
     EXPECT_EQ(CreateDXGIFactory2(0x80, IID_PPV_ARGS(&factory)), E_INVALIDARG);
     EXPECT_EQ(factory, nullptr);
@@ -67,17 +72,19 @@ TEST(DxgiFactory, CreationChecksFlagsAndInterface) {
     EXPECT_EQ(five.Get(), static_cast<IDXGIFactory5*>(factory.Get()));
 }
 
-TEST(DxgiFactory, OneAdapterPerVulkanDeviceInEveryOrder) {
+TEST(DxgiFactory, OneAdapterPerVulkanDeviceInEveryOrder)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     const size_t deviceCount = VulkanDevices().size();
     ASSERT_GT(deviceCount, 0u);
-    for (DXGI_GPU_PREFERENCE preference : {DXGI_GPU_PREFERENCE_UNSPECIFIED, DXGI_GPU_PREFERENCE_MINIMUM_POWER,
-                                           DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE}) {
+    for (DXGI_GPU_PREFERENCE preference :
+         {DXGI_GPU_PREFERENCE_UNSPECIFIED, DXGI_GPU_PREFERENCE_MINIMUM_POWER, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE}) {
         SCOPED_TRACE(preference);
         EXPECT_EQ(EnumerateByPreference(factory.Get(), preference).size(), deviceCount);
     }
     UINT count = 0;
-    for (ComPtr<IDXGIAdapter1> adapter; factory->EnumAdapters1(count, &adapter) == S_OK; adapter.Reset()) ++count;
+    for (ComPtr<IDXGIAdapter1> adapter; factory->EnumAdapters1(count, &adapter) == S_OK; adapter.Reset())
+        ++count;
     EXPECT_EQ(count, deviceCount);
     IDXGIAdapter1* past = reinterpret_cast<IDXGIAdapter1*>(0x1);
     EXPECT_EQ(factory->EnumAdapters1(count, &past), DXGI_ERROR_NOT_FOUND);
@@ -86,11 +93,13 @@ TEST(DxgiFactory, OneAdapterPerVulkanDeviceInEveryOrder) {
 
 // The usual rule: the hardware adapter with the most dedicated memory. It must
 // exist, and it must be a real GPU whenever the system has one.
-TEST(DxgiFactory, AdapterRuleFindsTheRenderingDevice) {
+TEST(DxgiFactory, AdapterRuleFindsTheRenderingDevice)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     ComPtr<IDXGIAdapter1> chosen;
     SIZE_T bestMemory = 0;
-    for (const ComPtr<IDXGIAdapter1>& adapter : EnumerateByPreference(factory.Get(), DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE)) {
+    for (const ComPtr<IDXGIAdapter1>& adapter :
+         EnumerateByPreference(factory.Get(), DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE)) {
         DXGI_ADAPTER_DESC1 desc{};
         ASSERT_EQ(adapter->GetDesc1(&desc), S_OK);
         EXPECT_NE(desc.Description[0], L'\0');
@@ -122,10 +131,12 @@ TEST(DxgiFactory, AdapterRuleFindsTheRenderingDevice) {
               std::wstring(properties.deviceName, properties.deviceName + 8));
 }
 
-TEST(DxgiFactory, AdapterInterfacesAndParent) {
+TEST(DxgiFactory, AdapterInterfacesAndParent)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     ComPtr<IDXGIAdapter1> adapter1;
-    ASSERT_EQ(factory->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, IID_PPV_ARGS(&adapter1)), S_OK);
+    ASSERT_EQ(factory->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, IID_PPV_ARGS(&adapter1)),
+              S_OK);
     ComPtr<IDXGIAdapter4> adapter4;
     ASSERT_EQ(adapter1.As(&adapter4), S_OK);
     DXGI_ADAPTER_DESC1 desc1{};
@@ -146,7 +157,8 @@ TEST(DxgiFactory, AdapterInterfacesAndParent) {
     EXPECT_EQ(adapter1.As(&notAnAdapter), E_NOINTERFACE);
 }
 
-TEST(DxgiFactory, WarpAdapterIsTheCpuDevice) {
+TEST(DxgiFactory, WarpAdapterIsTheCpuDevice)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     ComPtr<IDXGIAdapter1> warp;
     const HRESULT hr = factory->EnumWarpAdapter(IID_PPV_ARGS(&warp));
@@ -156,7 +168,8 @@ TEST(DxgiFactory, WarpAdapterIsTheCpuDevice) {
         vkGetPhysicalDeviceProperties(device, &properties);
         hasCpuDevice |= properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
     }
-    if (!hasCpuDevice) GTEST_SKIP() << "no CPU Vulkan device here";
+    if (!hasCpuDevice)
+        GTEST_SKIP() << "no CPU Vulkan device here";
     ASSERT_EQ(hr, S_OK);
     auto* vulkanAdapter = dynamic_cast<standin::IVulkanAdapter*>(static_cast<IUnknown*>(warp.Get()));
     ASSERT_NE(vulkanAdapter, nullptr);
@@ -165,7 +178,8 @@ TEST(DxgiFactory, WarpAdapterIsTheCpuDevice) {
     EXPECT_EQ(properties.deviceType, VK_PHYSICAL_DEVICE_TYPE_CPU);
 }
 
-TEST(DxgiFactory, TearingIsNotSupportedAndWindowAssociationIsAccepted) {
+TEST(DxgiFactory, TearingIsNotSupportedAndWindowAssociationIsAccepted)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     BOOL tearing = TRUE;
     ASSERT_EQ(factory->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &tearing, sizeof tearing), S_OK);
@@ -183,7 +197,8 @@ TEST(DxgiFactory, TearingIsNotSupportedAndWindowAssociationIsAccepted) {
 
 // Headless there are no outputs; with a display each SDL display is one, and
 // its mode list follows the count-then-fill protocol.
-TEST(DxgiFactory, OutputsFollowTheDisplays) {
+TEST(DxgiFactory, OutputsFollowTheDisplays)
+{
     ComPtr<IDXGIFactory6> factory = MakeFactory();
     ComPtr<IDXGIAdapter1> adapter;
     ASSERT_EQ(factory->EnumAdapters1(0, &adapter), S_OK);
@@ -192,10 +207,12 @@ TEST(DxgiFactory, OutputsFollowTheDisplays) {
         EXPECT_EQ(adapter->EnumOutputs(0, &output), DXGI_ERROR_NOT_FOUND);
     }
 
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no display: " << SDL_GetError();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        GTEST_SKIP() << "no display: " << SDL_GetError();
     const int displays = SDL_GetNumVideoDisplays();
     UINT outputs = 0;
-    for (ComPtr<IDXGIOutput> o; adapter->EnumOutputs(outputs, &o) == S_OK; o.Reset()) ++outputs;
+    for (ComPtr<IDXGIOutput> o; adapter->EnumOutputs(outputs, &o) == S_OK; o.Reset())
+        ++outputs;
     EXPECT_EQ(outputs, static_cast<UINT>(displays));
     ASSERT_GT(outputs, 0u);
 
@@ -208,10 +225,13 @@ TEST(DxgiFactory, OutputsFollowTheDisplays) {
     EXPECT_EQ(desc.DesktopCoordinates.bottom - desc.DesktopCoordinates.top, bounds.h);
 
     UINT modeCount = 0;
-    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr), S_OK);
+    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, nullptr),
+              S_OK);
     ASSERT_GT(modeCount, 0u);
     std::vector<DXGI_MODE_DESC> modes(modeCount);
-    ASSERT_EQ(output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, modes.data()), S_OK);
+    ASSERT_EQ(
+        output->GetDisplayModeList(DXGI_FORMAT_R8G8B8A8_UNORM, DXGI_ENUM_MODES_INTERLACED, &modeCount, modes.data()),
+        S_OK);
     EXPECT_EQ(modes[0].Format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_GT(modes[0].Width, 0u);
     UINT shortList = 0;
@@ -223,7 +243,8 @@ TEST(DxgiFactory, OutputsFollowTheDisplays) {
 }
 
 // The exit report lists what is alive, and nothing once all is released.
-TEST(DxgiDebug, ReportListsLiveObjectsUntilReleased) {
+TEST(DxgiDebug, ReportListsLiveObjectsUntilReleased)
+{
     ComPtr<IDXGIDebug1> debug;
     ASSERT_EQ(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug)), S_OK);
     ComPtr<IDXGIFactory6> factory = MakeFactory();

@@ -39,19 +39,23 @@ const bool kWithoutDeviceSelectLayer = setenv("NODEVICE_SELECT", "1", 1) == 0;
 // previous one has finished, which keeps the test simple.
 class Gpu {
 public:
-    Gpu() {
+    Gpu()
+    {
         ComPtr<ID3D12Debug> debug;
-        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug)))) debug->EnableDebugLayer();
+        if (SUCCEEDED(D3D12GetDebugInterface(IID_PPV_ARGS(&debug))))
+            debug->EnableDebugLayer();
         EXPECT_EQ(CreateDXGIFactory2(0, IID_PPV_ARGS(&factory)), S_OK);
         ComPtr<IDXGIAdapter1> adapter;
-        EXPECT_EQ(factory->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, IID_PPV_ARGS(&adapter)), S_OK);
+        EXPECT_EQ(factory->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, IID_PPV_ARGS(&adapter)),
+                  S_OK);
         EXPECT_EQ(D3D12CreateDevice(adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device)), S_OK);
         D3D12_COMMAND_QUEUE_DESC queueDesc{};
         queueDesc.Type = D3D12_COMMAND_LIST_TYPE_DIRECT;
         EXPECT_EQ(device->CreateCommandQueue(&queueDesc, IID_PPV_ARGS(&queue)), S_OK);
         EXPECT_EQ(device->CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE_DIRECT, IID_PPV_ARGS(&allocator)), S_OK);
-        EXPECT_EQ(device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr,
-                                            IID_PPV_ARGS(&list)), S_OK);
+        EXPECT_EQ(
+            device->CreateCommandList(0, D3D12_COMMAND_LIST_TYPE_DIRECT, allocator.Get(), nullptr, IID_PPV_ARGS(&list)),
+            S_OK);
         list->Close();
         EXPECT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&fence)), S_OK);
         D3D12_DESCRIPTOR_HEAP_DESC heapDesc{};
@@ -61,7 +65,8 @@ public:
         device.As(&infoQueue); // optional: only with the debug layer
     }
 
-    ~Gpu() {
+    ~Gpu()
+    {
         Flush();
         if (infoQueue) {
             for (UINT64 i = 0; i < infoQueue->GetNumStoredMessages(); ++i) {
@@ -75,7 +80,8 @@ public:
         }
     }
 
-    ComPtr<IDXGISwapChain4> CreateSwapChain(HWND hwnd, UINT flags) {
+    ComPtr<IDXGISwapChain4> CreateSwapChain(HWND hwnd, UINT flags)
+    {
         DXGI_SWAP_CHAIN_DESC1 desc{};
         desc.Width = hwnd ? 0 : kWidth; // 0: the window's client size
         desc.Height = hwnd ? 0 : kHeight;
@@ -97,7 +103,8 @@ public:
     }
 
     // Clears the current back buffer to a colour, submits, presents.
-    void ClearAndPresent(IDXGISwapChain4* swapChain, const float (&colour)[4]) {
+    void ClearAndPresent(IDXGISwapChain4* swapChain, const float (&colour)[4])
+    {
         Flush();
         ComPtr<ID3D12Resource> buffer;
         ASSERT_EQ(swapChain->GetBuffer(swapChain->GetCurrentBackBufferIndex(), IID_PPV_ARGS(&buffer)), S_OK);
@@ -122,8 +129,10 @@ public:
         queue->Signal(fence.Get(), ++fenceValue);
     }
 
-    void Flush() {
-        if (!queue) return;
+    void Flush()
+    {
+        if (!queue)
+            return;
         queue->Signal(fence.Get(), ++fenceValue);
         HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         fence->SetEventOnCompletion(fenceValue, event);
@@ -142,11 +151,13 @@ public:
     ComPtr<ID3D12InfoQueue> infoQueue;
 };
 
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-HWND MakeWindow() {
+HWND MakeWindow()
+{
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = WindowProc;
@@ -157,11 +168,13 @@ HWND MakeWindow() {
     AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
     HWND hwnd = CreateWindowExW(0, L"SwapChainTestWindow", L"Swap chain test", WS_OVERLAPPEDWINDOW, 0, 0,
                                 rect.right - rect.left, rect.bottom - rect.top, 0, 0, windowClass.hInstance, nullptr);
-    if (hwnd) ShowWindow(hwnd, SW_SHOW);
+    if (hwnd)
+        ShowWindow(hwnd, SW_SHOW);
     return hwnd;
 }
 
-void PumpMessages() {
+void PumpMessages()
+{
     MSG message{};
     while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
@@ -169,19 +182,23 @@ void PumpMessages() {
     }
 }
 
-bool Near(const unsigned char* rgb, int r, int g, int b) {
+bool Near(const unsigned char* rgb, int r, int g, int b)
+{
     return std::abs(rgb[0] - r) <= 2 && std::abs(rgb[1] - g) <= 2 && std::abs(rgb[2] - b) <= 2;
 }
 
-std::string LiveObjectReport() {
+std::string LiveObjectReport()
+{
     ComPtr<IDXGIDebug1> debug;
-    if (FAILED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug)))) return "no debug interface";
+    if (FAILED(DXGIGetDebugInterface1(0, IID_PPV_ARGS(&debug))))
+        return "no debug interface";
     testing::internal::CaptureStderr();
     debug->ReportLiveObjects(DXGI_DEBUG_ALL, DXGI_DEBUG_RLO_IGNORE_INTERNAL);
     return testing::internal::GetCapturedStderr();
 }
 
-TEST(SwapChain, BuffersAreRenderTargetsOfTheRequestedSize) {
+TEST(SwapChain, BuffersAreRenderTargetsOfTheRequestedSize)
+{
     Gpu gpu;
     ComPtr<IDXGISwapChain4> swapChain = gpu.CreateSwapChain(0, DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
     ASSERT_NE(swapChain, nullptr);
@@ -200,7 +217,8 @@ TEST(SwapChain, BuffersAreRenderTargetsOfTheRequestedSize) {
     EXPECT_EQ(swapChain->GetBuffer(3, IID_PPV_ARGS(&none)), DXGI_ERROR_INVALID_CALL);
 }
 
-TEST(SwapChain, InvalidDescriptionsAreRefused) {
+TEST(SwapChain, InvalidDescriptionsAreRefused)
+{
     Gpu gpu;
     struct Case {
         const char* what;
@@ -216,9 +234,17 @@ TEST(SwapChain, InvalidDescriptionsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DXGI_SWAP_CHAIN_DESC1 desc{kWidth, kHeight, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0},
-                                   DXGI_USAGE_RENDER_TARGET_OUTPUT, 3, DXGI_SCALING_STRETCH,
-                                   DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+        DXGI_SWAP_CHAIN_DESC1 desc{kWidth,
+                                   kHeight,
+                                   DXGI_FORMAT_R8G8B8A8_UNORM,
+                                   FALSE,
+                                   {1, 0},
+                                   DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                   3,
+                                   DXGI_SCALING_STRETCH,
+                                   DXGI_SWAP_EFFECT_FLIP_DISCARD,
+                                   DXGI_ALPHA_MODE_UNSPECIFIED,
+                                   0};
         c.edit(desc);
         ComPtr<IDXGISwapChain1> swapChain;
         testing::internal::CaptureStderr();
@@ -228,8 +254,17 @@ TEST(SwapChain, InvalidDescriptionsAreRefused) {
         EXPECT_EQ(swapChain, nullptr);
     }
     // The device argument must be a command queue.
-    DXGI_SWAP_CHAIN_DESC1 desc{kWidth, kHeight, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, 0, 3,
-                               DXGI_SCALING_STRETCH, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_UNSPECIFIED, 0};
+    DXGI_SWAP_CHAIN_DESC1 desc{kWidth,
+                               kHeight,
+                               DXGI_FORMAT_R8G8B8A8_UNORM,
+                               FALSE,
+                               {1, 0},
+                               0,
+                               3,
+                               DXGI_SCALING_STRETCH,
+                               DXGI_SWAP_EFFECT_FLIP_DISCARD,
+                               DXGI_ALPHA_MODE_UNSPECIFIED,
+                               0};
     ComPtr<IDXGISwapChain1> swapChain;
     testing::internal::CaptureStderr();
     EXPECT_EQ(gpu.factory->CreateSwapChainForHwnd(gpu.device.Get(), 0, &desc, nullptr, nullptr, &swapChain),
@@ -239,7 +274,8 @@ TEST(SwapChain, InvalidDescriptionsAreRefused) {
 
 // Offscreen: Present rotates 0 → 1 → 2 → 0 and the latency semaphore counts
 // frames: it starts at the maximum latency and each completed present adds one.
-TEST(SwapChain, OffscreenRotationAndFrameLatency) {
+TEST(SwapChain, OffscreenRotationAndFrameLatency)
+{
     Gpu gpu;
     ComPtr<IDXGISwapChain4> swapChain = gpu.CreateSwapChain(0, DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
     ASSERT_NE(swapChain, nullptr);
@@ -266,7 +302,8 @@ TEST(SwapChain, OffscreenRotationAndFrameLatency) {
     EXPECT_EQ(presents, 7u);
 }
 
-TEST(SwapChain, WindowShowsThePresentedFrame) {
+TEST(SwapChain, WindowShowsThePresentedFrame)
+{
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     {
         Gpu gpu;
@@ -276,7 +313,8 @@ TEST(SwapChain, WindowShowsThePresentedFrame) {
         ASSERT_NE(window, nullptr);
         PumpMessages();
 
-        ComPtr<IDXGISwapChain4> swapChain = gpu.CreateSwapChain(hwnd, DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
+        ComPtr<IDXGISwapChain4> swapChain =
+            gpu.CreateSwapChain(hwnd, DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT);
         ASSERT_NE(swapChain, nullptr);
         ASSERT_EQ(swapChain->SetMaximumFrameLatency(2), S_OK);
         HANDLE latency = swapChain->GetFrameLatencyWaitableObject();
@@ -298,7 +336,8 @@ TEST(SwapChain, WindowShowsThePresentedFrame) {
         Pixels shot;
         for (int attempt = 0; attempt < 50; ++attempt) {
             shot = GrabWindow(window);
-            if (shot.width > 0 && Near(shot.At(shot.width / 2, shot.height / 2), 255, 128, 0)) break;
+            if (shot.width > 0 && Near(shot.At(shot.width / 2, shot.height / 2), 255, 128, 0))
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_EQ(shot.width, static_cast<int>(kWidth));

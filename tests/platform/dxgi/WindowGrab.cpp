@@ -7,28 +7,34 @@
 namespace {
 
 // The position of the lowest set bit and the width of a colour mask.
-unsigned char Channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
+unsigned char Channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
     int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
+    while (!((mask >> shift) & 1))
+        ++shift;
     const unsigned long value = (pixel & mask) >> shift, max = mask >> shift;
     return static_cast<unsigned char>(value * 255 / max);
 }
 
 } // namespace
 
-Pixels GrabWindow(SDL_Window* window) {
+Pixels GrabWindow(SDL_Window* window)
+{
     Pixels pixels;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return pixels;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return pixels;
     Display* display = info.info.x11.display;
     XSync(display, False);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, info.info.x11.window, &attributes);
     XImage* image =
         XGetImage(display, info.info.x11.window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) return pixels;
+    if (!image)
+        return pixels;
     pixels.width = attributes.width;
     pixels.height = attributes.height;
     pixels.rgb.resize(static_cast<size_t>(pixels.width) * pixels.height * 3);

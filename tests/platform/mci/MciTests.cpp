@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MCIERROR Send(const std::wstring& command) { return mciSendStringW(command.c_str(), nullptr, 0, 0); }
+MCIERROR Send(const std::wstring& command)
+{
+    return mciSendStringW(command.c_str(), nullptr, 0, 0);
+}
 
 std::wstring Status(const std::wstring& device, const std::wstring& item)
 {
@@ -28,7 +31,10 @@ std::wstring Status(const std::wstring& device, const std::wstring& item)
     return error == 0 ? std::wstring(reply) : L"error " + std::to_wstring(error);
 }
 
-long PositionMs(const std::wstring& device) { return std::stol(Status(device, L"position")); }
+long PositionMs(const std::wstring& device)
+{
+    return std::stol(Status(device, L"position"));
+}
 
 // Polls until the device has played at least `ms`; the bound only keeps a broken
 // build from hanging.

@@ -52,7 +52,16 @@ TEST_F(InputTest, KeysGiveWindowsCodesAndUsLayoutCharacters)
         {"a", {}, SDL_SCANCODE_A, 0, WM_KEYDOWN, 'A', 0x1E, false, WM_CHAR, L'a'},
         {"shift+a", {SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_A, 0, WM_KEYDOWN, 'A', 0x1E, false, WM_CHAR, L'A'},
         {"caps lock a", {}, SDL_SCANCODE_A, KMOD_CAPS, WM_KEYDOWN, 'A', 0x1E, false, WM_CHAR, L'A'},
-        {"caps lock shift+a", {SDL_SCANCODE_RSHIFT}, SDL_SCANCODE_A, KMOD_CAPS, WM_KEYDOWN, 'A', 0x1E, false, WM_CHAR, L'a'},
+        {"caps lock shift+a",
+         {SDL_SCANCODE_RSHIFT},
+         SDL_SCANCODE_A,
+         KMOD_CAPS,
+         WM_KEYDOWN,
+         'A',
+         0x1E,
+         false,
+         WM_CHAR,
+         L'a'},
         {"shift+1", {SDL_SCANCODE_RSHIFT}, SDL_SCANCODE_1, 0, WM_KEYDOWN, '1', 0x02, false, WM_CHAR, L'!'},
         {"shift+slash", {SDL_SCANCODE_LSHIFT}, SDL_SCANCODE_SLASH, 0, WM_KEYDOWN, VK_OEM_2, 0x35, false, WM_CHAR, L'?'},
         {"ctrl+c", {SDL_SCANCODE_LCTRL}, SDL_SCANCODE_C, 0, WM_KEYDOWN, 'C', 0x2E, false, WM_CHAR, 0x03},
@@ -118,11 +127,10 @@ TEST_F(InputTest, ShiftAIsSeenByTheHandlersAsTheProgramReadsIt)
     std::vector<std::pair<UINT, WPARAM>> order;
     for (const Received& r : messages)
         order.emplace_back(r.message, r.wParam);
-    EXPECT_THAT(order, ElementsAre(std::pair<UINT, WPARAM>(WM_KEYDOWN, VK_SHIFT),
-                                   std::pair<UINT, WPARAM>(WM_KEYDOWN, 'A'),
-                                   std::pair<UINT, WPARAM>(WM_CHAR, 'A'),
-                                   std::pair<UINT, WPARAM>(WM_KEYUP, 'A'),
-                                   std::pair<UINT, WPARAM>(WM_KEYUP, VK_SHIFT)));
+    EXPECT_THAT(order,
+                ElementsAre(std::pair<UINT, WPARAM>(WM_KEYDOWN, VK_SHIFT), std::pair<UINT, WPARAM>(WM_KEYDOWN, 'A'),
+                            std::pair<UINT, WPARAM>(WM_CHAR, 'A'), std::pair<UINT, WPARAM>(WM_KEYUP, 'A'),
+                            std::pair<UINT, WPARAM>(WM_KEYUP, VK_SHIFT)));
     EXPECT_EQ(peekedChar, static_cast<WPARAM>('A'));
     EXPECT_TRUE(shiftDuringDown);
     EXPECT_TRUE(leftShiftDuringDown);
@@ -177,8 +185,8 @@ TEST_F(InputTest, MouseMessagesCarryClientPositionAndButtonFlags)
     Inject(ButtonEvent(window, SDL_BUTTON_MIDDLE, false, 15, 8));
     Inject(KeyEvent(window, SDL_SCANCODE_LSHIFT, false));
     Pump();
-    auto mouse = ReceivedOf({WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP,
-                             WM_MBUTTONDOWN, WM_MBUTTONUP});
+    auto mouse = ReceivedOf(
+        {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MBUTTONDOWN, WM_MBUTTONUP});
     std::vector<std::pair<UINT, WPARAM>> got;
     for (const Received& r : mouse)
         got.emplace_back(r.message, r.wParam);

@@ -58,7 +58,11 @@ TEST(ProcessTest, TextConvertsBetweenUtf8AndWideBothWays)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     // Malformed input becomes replacement characters instead of failing.
     wchar_t replaced[4]{};
-    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF" "b", 3, replaced, 4), 3);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "a\xFF"
+                                  "b",
+                                  3, replaced, 4),
+              3);
     EXPECT_EQ(replaced[1], static_cast<wchar_t>(0xFFFD));
 }
 

@@ -54,7 +54,10 @@ inline HWND CreateTestWindow(int width = 320, int height = 240, int x = 40, int 
                            GetModuleHandleW(nullptr), nullptr);
 }
 
-inline Uint32 SdlWindowId(HWND hwnd) { return SDL_GetWindowID(Win32_GetSDLWindow(hwnd)); }
+inline Uint32 SdlWindowId(HWND hwnd)
+{
+    return SDL_GetWindowID(Win32_GetSDLWindow(hwnd));
+}
 
 inline SDL_Event KeyEvent(HWND hwnd, SDL_Scancode scancode, bool down, Uint16 modifiers = 0, Uint8 repeat = 0)
 {

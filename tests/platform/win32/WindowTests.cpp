@@ -26,8 +26,8 @@ bool ServerSideSize(HWND hwnd, unsigned& width, unsigned& height)
     int x, y;
     unsigned border, depth;
     XSync(info.info.x11.display, False);
-    return XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border,
-                        &depth) != 0;
+    return XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &width, &height, &border, &depth) !=
+           0;
 }
 
 TEST(WindowTest, ProgramWindowIsHiddenVulkanCapableAndExactlySized)

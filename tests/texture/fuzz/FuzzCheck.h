@@ -9,8 +9,7 @@
 
 inline void CheckLoadedImage(HRESULT hr, const DirectX::TexMetadata& meta, const DirectX::ScratchImage& image)
 {
-    if (FAILED(hr))
-    {
+    if (FAILED(hr)) {
         if (image.GetImageCount() != 0 || image.GetPixels() != nullptr)
             __builtin_trap(); // a failed load leaves nothing behind
         return;
@@ -25,11 +24,10 @@ inline void CheckLoadedImage(HRESULT hr, const DirectX::TexMetadata& meta, const
     const uint8_t* begin = image.GetPixels();
     const uint8_t* end = begin + image.GetPixelsSize();
     unsigned checksum = 0;
-    for (size_t i = 0; i < image.GetImageCount(); ++i)
-    {
+    for (size_t i = 0; i < image.GetImageCount(); ++i) {
         const DirectX::Image& img = image.GetImages()[i];
-        if (img.pixels < begin || img.slicePitch > static_cast<size_t>(end - img.pixels) ||
-            img.rowPitch == 0 || img.slicePitch < img.rowPitch || img.format != meta.format)
+        if (img.pixels < begin || img.slicePitch > static_cast<size_t>(end - img.pixels) || img.rowPitch == 0 ||
+            img.slicePitch < img.rowPitch || img.format != meta.format)
             __builtin_trap();
         // Touch every byte so that the sanitizers see any stray pointer or size.
         for (size_t b = 0; b < img.slicePitch; ++b)

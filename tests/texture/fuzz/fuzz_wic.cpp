@@ -3,8 +3,7 @@
 
 #include <cstdlib>
 
-namespace
-{
+namespace {
 
 // Image size as the container header announces it (0 when unknown), read
 // directly so that no decoder runs before the reader's own checks.
@@ -12,7 +11,9 @@ unsigned long long AnnouncedPixels(const uint8_t* d, size_t size)
 {
     auto be32 = [&](size_t i) { return (unsigned long long)d[i] << 24 | d[i + 1] << 16 | d[i + 2] << 8 | d[i + 3]; };
     auto le16 = [&](size_t i) { return (unsigned long long)(d[i] | d[i + 1] << 8); };
-    auto le32s = [&](size_t i) { return std::llabs((int32_t)(d[i] | d[i + 1] << 8 | d[i + 2] << 16 | (uint32_t)d[i + 3] << 24)); };
+    auto le32s = [&](size_t i) {
+        return std::llabs((int32_t)(d[i] | d[i + 1] << 8 | d[i + 2] << 16 | (uint32_t)d[i + 3] << 24));
+    };
     if (size >= 24 && d[0] == 0x89)
         return be32(16) * be32(20);
     if (size >= 10 && d[0] == 'G')
@@ -34,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     DirectX::TexMetadata meta{};
     DirectX::ScratchImage image;
-    const HRESULT hr = DirectX::LoadFromWICMemory(data, size, DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB,
-                                                  &meta, image);
+    const HRESULT hr = DirectX::LoadFromWICMemory(
+        data, size, DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB, &meta, image);
     CheckLoadedImage(hr, meta, image);
     return 0;
 }
