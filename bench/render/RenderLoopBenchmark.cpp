@@ -1,8 +1,9 @@
-// Frames per second of the engine's empty frame (a command list from the
-// direct queue, clear of colour and depth, submit, present, frame-latency
-// wait) at 800x600 in a window under X, next to a plain clear-and-present loop
-// written directly against the Direct3D 12 stand-in. Run with DISPLAY set.
+// The first two rows of the frame-time comparison: the engine's empty frame (a command list
+// from the direct queue, clear of colour and depth, submit, present, frame-latency wait) and a
+// plain clear-and-present loop written directly against the Direct3D 12 runtime, both at
+// 800x600 in a window.
 
+#include "FrameRows.h"
 #include "app/WindowSurface.h"
 #include "app/WindowSurfaceConfig.h"
 #include "d3d12/CommandList.h"
@@ -16,8 +17,6 @@
 #include <d3d12.h>
 #include <dxgi1_6.h>
 #include <wsl/wrladapter.h>
-
-#include <benchmark/benchmark.h>
 
 #include <array>
 
@@ -35,6 +34,8 @@ std::shared_ptr<WindowSurface> MakeWindow()
         ShowWindow(window->GetHandle(), SW_SHOW);
     return window;
 }
+
+} // namespace
 
 void BM_EngineEmptyFrame(benchmark::State& state)
 {
@@ -155,10 +156,3 @@ void BM_PlainClearAndPresent(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     CloseHandle(event);
 }
-
-BENCHMARK(BM_EngineEmptyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_PlainClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-
-} // namespace
-
-BENCHMARK_MAIN();

@@ -1,10 +1,11 @@
-// Frames of the demo world as the program draws them, at 800x600 in a window under X: the
-// engine loads main_menu.xml from the run directory on its first tick, then each iteration
-// runs one tick of the logic and one frame (scene pass with its shadow map, GUI, submit,
-// present). The CPU time of the frame is split into recording (the views fill the frame's
-// command list), submission (the list is executed) and presentation (present and the
-// frame-latency wait). Run with DISPLAY set.
+// The demo-world rows of the frame-time comparison: frames of the demo world as the program
+// draws them, at 800x600 in a window. The engine loads main_menu.xml from the run directory
+// on its first tick, then each iteration runs one tick of the logic and one frame (scene pass
+// with its shadow map, the debug menus when asked for, submit, present). The time of the
+// frame is split into recording (the views fill the frame's command list), submission (the
+// list is executed) and presentation (present and the frame-latency wait).
 
+#include "FrameRows.h"
 #include "app/WindowSurface.h"
 #include "app/WindowSurfaceConfig.h"
 #include "d3d12/CommandList.h"
@@ -15,8 +16,6 @@
 #include "logic/Engine.h"
 #include "logic/IEngineView.h"
 #include "render/IRenderer.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +30,7 @@ double Milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void BM_DemoSceneFrame(benchmark::State& state)
+void RunDemoScene(benchmark::State& state, bool debugMenus)
 {
     std::filesystem::current_path(ENGINE_RUN_DIR);
     EventManager eventManager{"Scene frame benchmark", true};
@@ -40,7 +39,7 @@ void BM_DemoSceneFrame(benchmark::State& state)
     ApplicationOptions options;
     options.width = 800;
     options.height = 600;
-    options.debugUI = false;
+    options.debugUI = debugMenus;
     if (!engine->Initialize(MakeMainWindowConfig(HINSTANCE{}, options)) || !engine->GetRenderer()->GetDevice()) {
         state.SkipWithError("no engine");
         Engine::SetGlobal(nullptr);
@@ -90,6 +89,14 @@ void BM_DemoSceneFrame(benchmark::State& state)
     Engine::SetGlobal(nullptr);
 }
 
-BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
-
 } // namespace
+
+void BM_DemoSceneFrame(benchmark::State& state)
+{
+    RunDemoScene(state, false);
+}
+
+void BM_DemoSceneFrameWithMenus(benchmark::State& state)
+{
+    RunDemoScene(state, true);
+}
