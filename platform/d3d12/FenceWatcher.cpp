@@ -3,16 +3,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace standin::d3d12 {
 
 FenceWatcher::FenceWatcher(VkDevice device)
     : device_(device)
 {
-    VkSemaphoreTypeCreateInfo type{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
-    type.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
-    VkSemaphoreCreateInfo info{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, &type};
-    vkCreateSemaphore(device_, &info, nullptr, &wake_);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -21,19 +18,9 @@ FenceWatcher::~FenceWatcher()
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
-        WakeLocked();
     }
     changed_.notify_all();
     thread_.join();
-    vkDestroySemaphore(device_, wake_, nullptr);
-}
-
-void FenceWatcher::WakeLocked()
-{
-    VkSemaphoreSignalInfo signal{VK_STRUCTURE_TYPE_SEMAPHORE_SIGNAL_INFO};
-    signal.semaphore = wake_;
-    signal.value = ++wakeValue_;
-    vkSignalSemaphore(device_, &signal);
 }
 
 void FenceWatcher::Add(VkSemaphore semaphore, uint64_t value, void* event)
@@ -41,8 +28,6 @@ void FenceWatcher::Add(VkSemaphore semaphore, uint64_t value, void* event)
     {
         std::lock_guard lock(mutex_);
         entries_.push_back({semaphore, value, event});
-        if (waiting_)
-            WakeLocked();
     }
     changed_.notify_all();
 }
@@ -53,13 +38,29 @@ void FenceWatcher::Forget(VkSemaphore semaphore)
     entries_.erase(
         std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.semaphore == semaphore; }),
         entries_.end());
-    auto usesIt = [&] {
-        return waiting_ && std::find(waitingOn_.begin(), waitingOn_.end(), semaphore) != waitingOn_.end();
-    };
-    if (usesIt()) {
-        WakeLocked();
-        changed_.wait(lock, [&] { return !usesIt(); });
+    // The current wait ends within one slice.
+    changed_.wait(lock, [&] { return waitingOn_ != semaphore; });
+}
+
+std::vector<void*> FenceWatcher::TakeReachedLocked(Entry& next)
+{
+    std::vector<void*> reached;
+    uint64_t nearest = std::numeric_limits<uint64_t>::max();
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        uint64_t now = 0;
+        vkGetSemaphoreCounterValue(device_, it->semaphore, &now);
+        if (now >= it->value) {
+            reached.push_back(it->event);
+            it = entries_.erase(it);
+            continue;
+        }
+        if (it->value - now < nearest) {
+            nearest = it->value - now;
+            next = *it;
+        }
+        ++it;
     }
+    return reached;
 }
 
 void FenceWatcher::Run()
@@ -70,44 +71,26 @@ void FenceWatcher::Run()
             changed_.wait(lock, [&] { return stop_ || !entries_.empty(); });
             continue;
         }
-        std::vector<VkSemaphore> semaphores;
-        std::vector<uint64_t> values;
-        for (const Entry& e : entries_) {
-            semaphores.push_back(e.semaphore);
-            values.push_back(e.value);
+        Entry next{};
+        const std::vector<void*> reached = TakeReachedLocked(next);
+        if (!reached.empty()) {
+            lock.unlock();
+            for (void* event : reached)
+                SetEvent(event);
+            lock.lock();
+            continue;
         }
-        semaphores.push_back(wake_);
-        values.push_back(wakeValue_ + 1);
-        waitingOn_ = semaphores;
-        waiting_ = true;
-        lock.unlock();
 
+        waitingOn_ = next.semaphore;
+        lock.unlock();
         VkSemaphoreWaitInfo wait{VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO};
-        wait.flags = VK_SEMAPHORE_WAIT_ANY_BIT;
-        wait.semaphoreCount = static_cast<uint32_t>(semaphores.size());
-        wait.pSemaphores = semaphores.data();
-        wait.pValues = values.data();
-        vkWaitSemaphores(device_, &wait, UINT64_MAX);
-
+        wait.semaphoreCount = 1;
+        wait.pSemaphores = &next.semaphore;
+        wait.pValues = &next.value;
+        vkWaitSemaphores(device_, &wait, static_cast<uint64_t>(kWaitSlice.count()));
         lock.lock();
-        waiting_ = false;
-        waitingOn_.clear();
-        std::vector<void*> reached;
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            uint64_t now = 0;
-            vkGetSemaphoreCounterValue(device_, it->semaphore, &now);
-            if (now >= it->value) {
-                reached.push_back(it->event);
-                it = entries_.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        waitingOn_ = VK_NULL_HANDLE;
         changed_.notify_all();
-        lock.unlock();
-        for (void* event : reached)
-            SetEvent(event);
-        lock.lock();
     }
 }
 
