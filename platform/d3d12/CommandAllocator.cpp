@@ -3,6 +3,8 @@
 #include "platform/d3d12/Device.h"
 #include "platform/d3d12/Runtime.h"
 
+#include <utility>
+
 namespace standin::d3d12 {
 namespace {
 
@@ -32,9 +34,9 @@ CommandAllocator::~CommandAllocator()
             vkDestroyBuffer(vk, c.buffer, nullptr);
             vkFreeMemory(vk, c.memory, nullptr);
         }
-        for (auto& [buffer, memory] : scratch) {
-            vkDestroyBuffer(vk, buffer, nullptr);
-            vkFreeMemory(vk, memory, nullptr);
+        for (const ScratchBuffer& b : scratch) {
+            vkDestroyBuffer(vk, b.buffer, nullptr);
+            vkFreeMemory(vk, b.memory, nullptr);
         }
     });
 }
@@ -62,11 +64,7 @@ HRESULT CommandAllocator::Reset()
     for (Chunk& c : chunks_)
         c.used = 0;
     currentChunk_ = 0;
-    for (auto& [buffer, memory] : scratch_) {
-        vkDestroyBuffer(vk, buffer, nullptr);
-        vkFreeMemory(vk, memory, nullptr);
-    }
-    scratch_.clear();
+    scratchInUse_ = 0;
     return S_OK;
 }
 
@@ -171,13 +169,30 @@ UploadSlice CommandAllocator::Upload(uint64_t size, uint64_t alignment)
 
 VkBuffer CommandAllocator::Scratch(uint64_t size)
 {
+    // The smallest free buffer that is large enough, else a new one.
+    size_t best = scratch_.size();
+    for (size_t i = scratchInUse_; i < scratch_.size(); ++i) {
+        if (scratch_[i].size >= size && (best == scratch_.size() || scratch_[i].size < scratch_[best].size))
+            best = i;
+    }
+    if (best == scratch_.size()) {
+        if (!NewScratch(size))
+            return VK_NULL_HANDLE;
+        best = scratch_.size() - 1;
+    }
+    std::swap(scratch_[best], scratch_[scratchInUse_]);
+    return scratch_[scratchInUse_++].buffer;
+}
+
+bool CommandAllocator::NewScratch(uint64_t size)
+{
     Device* device = Owner();
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = size;
     info.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     VkBuffer buffer = VK_NULL_HANDLE;
     if (vkCreateBuffer(device->Vk(), &info, nullptr, &buffer) != VK_SUCCESS)
-        return VK_NULL_HANDLE;
+        return false;
     VkMemoryRequirements req;
     vkGetBufferMemoryRequirements(device->Vk(), buffer, &req);
     VkMemoryAllocateInfo alloc{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
@@ -186,11 +201,11 @@ VkBuffer CommandAllocator::Scratch(uint64_t size)
     VkDeviceMemory memory = VK_NULL_HANDLE;
     if (vkAllocateMemory(device->Vk(), &alloc, nullptr, &memory) != VK_SUCCESS) {
         vkDestroyBuffer(device->Vk(), buffer, nullptr);
-        return VK_NULL_HANDLE;
+        return false;
     }
     vkBindBufferMemory(device->Vk(), buffer, memory, 0);
-    scratch_.push_back({buffer, memory});
-    return buffer;
+    scratch_.push_back({buffer, memory, size});
+    return true;
 }
 
 } // namespace standin::d3d12

@@ -30,7 +30,9 @@ public:
     VkDescriptorSet AllocateSet(VkDescriptorSetLayout layout);
     // CPU-written memory the GPU reads during this allocator's lifetime.
     UploadSlice Upload(uint64_t size, uint64_t alignment);
-    // A device buffer for copies that go through memory (depth to colour).
+    // A device buffer for copies that go through memory (depth to colour). Scratch
+    // buffers outlive Reset and are handed out again, so a copy made every frame does
+    // not allocate (and fault in) its memory every frame.
     VkBuffer Scratch(uint64_t size);
 
 protected:
@@ -44,8 +46,14 @@ private:
         uint64_t size;
         uint64_t used;
     };
+    struct ScratchBuffer {
+        VkBuffer buffer;
+        VkDeviceMemory memory;
+        uint64_t size;
+    };
     VkDescriptorPool NewDescriptorPool();
     bool NewChunk(uint64_t size);
+    bool NewScratch(uint64_t size);
 
     D3D12_COMMAND_LIST_TYPE type_;
     VkCommandPool pool_ = VK_NULL_HANDLE;
@@ -55,7 +63,8 @@ private:
     size_t currentPool_ = 0;
     std::vector<Chunk> chunks_;
     size_t currentChunk_ = 0;
-    std::vector<std::pair<VkBuffer, VkDeviceMemory>> scratch_;
+    std::vector<ScratchBuffer> scratch_;
+    size_t scratchInUse_ = 0; // scratch_[0, scratchInUse_) serve copies recorded since Reset
 };
 
 } // namespace standin::d3d12
