@@ -112,6 +112,7 @@ HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineStat
     vertexBuffersDirty_ = false;
     vertexBuffersPipeline_ = nullptr;
     errorReported_ = false;
+    pendingClears_.clear();
     if (state)
         SetPipelineState(state);
     return S_OK;
@@ -124,6 +125,7 @@ HRESULT CommandList::Close()
         return E_FAIL;
     }
     EndRendering();
+    PerformPendingClears();
     // Make GPU writes visible to CPU reads of readback memory after the fence.
     VkMemoryBarrier2 host{VK_STRUCTURE_TYPE_MEMORY_BARRIER_2};
     host.srcStageMask = VK_PIPELINE_STAGE_2_ALL_COMMANDS_BIT;
@@ -163,58 +165,165 @@ void CommandList::EndRendering()
     renderedSinceBarrier_ = true;
 }
 
+// The extent every attachment of the pass covers (width, height, layers); width is
+// UINT32_MAX when no attachment has a view.
+VkExtent3D CommandList::RenderExtent() const
+{
+    VkExtent3D extent{UINT32_MAX, UINT32_MAX, UINT32_MAX};
+    const auto cover = [&](const DescriptorRecord& r) {
+        extent = {std::min(extent.width, r.width), std::min(extent.height, r.height),
+                  std::min(extent.depth, r.layerCount)};
+    };
+    for (uint32_t i = 0; i < renderTargetCount_; ++i) {
+        if (renderTargets_[i].view)
+            cover(renderTargets_[i]);
+    }
+    if (hasDepthStencil_)
+        cover(depthStencil_);
+    return extent;
+}
+
 bool CommandList::BeginRendering()
 {
     if (renderTargetCount_ == 0 && !hasDepthStencil_) {
         ReportOnce("draw without render targets (OMSetRenderTargets)");
         return false;
     }
-    // Targets rendered by an earlier pass of this list need their writes ordered.
-    if (renderedSinceBarrier_)
-        FullBarrier();
-    VkRenderingAttachmentInfo colors[8]{};
-    uint32_t width = UINT32_MAX, height = UINT32_MAX, layers = UINT32_MAX;
-    for (uint32_t i = 0; i < renderTargetCount_; ++i) {
-        const DescriptorRecord& r = renderTargets_[i];
-        colors[i].sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-        colors[i].imageView = r.view;
-        colors[i].imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-        colors[i].loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        colors[i].storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        if (r.view) {
-            width = std::min(width, r.width);
-            height = std::min(height, r.height);
-            layers = std::min(layers, r.layerCount);
-        }
-    }
-    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-    bool stencil = false;
-    if (hasDepthStencil_) {
-        depth.imageView = depthStencil_.view;
-        depth.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-        depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-        width = std::min(width, depthStencil_.width);
-        height = std::min(height, depthStencil_.height);
-        layers = std::min(layers, depthStencil_.layerCount);
-        stencil = depthStencil_.resource && depthStencil_.resource->Format().stencil;
-    }
-    if (width == UINT32_MAX) {
+    const VkExtent3D extent = RenderExtent();
+    if (extent.width == UINT32_MAX) {
         ReportOnce("draw with only null render targets");
         return false;
     }
+    PerformPendingClears(&extent);
+    // Targets rendered by an earlier pass of this list need their writes ordered, and so
+    // do earlier accesses to the targets this pass clears as it begins.
+    if (renderedSinceBarrier_ || !pendingClears_.empty())
+        FullBarrier();
+
+    VkRenderingAttachmentInfo colors[8]{};
+    for (uint32_t i = 0; i < renderTargetCount_; ++i)
+        colors[i] = Attachment(renderTargets_[i], VK_IMAGE_ASPECT_COLOR_BIT, extent);
+    VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    bool stencil = false;
+    if (hasDepthStencil_) {
+        depth = Attachment(depthStencil_, DepthStencilAspects(depthStencil_), extent);
+        stencil = depthStencil_.resource && depthStencil_.resource->Format().stencil;
+    }
+    pendingClears_.clear();
+
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
-    info.renderArea = {{0, 0}, {width, height}};
-    info.layerCount = std::max(1u, layers);
+    info.renderArea = {{0, 0}, {extent.width, extent.height}};
+    info.layerCount = std::max(1u, extent.depth);
     info.colorAttachmentCount = renderTargetCount_;
     info.pColorAttachments = colors;
     info.pDepthAttachment = hasDepthStencil_ ? &depth : nullptr;
     info.pStencilAttachment = stencil ? &depth : nullptr;
     vkCmdBeginRendering(cmd_, &info);
     rendering_ = true;
-    renderArea_ = {width, height};
+    renderArea_ = {extent.width, extent.height};
     dynamicDirty_ = true;
     return true;
+}
+
+// One attachment of the pass: loaded, or cleared when a pending clear of the view is
+// taken over.
+VkRenderingAttachmentInfo CommandList::Attachment(const DescriptorRecord& r, VkImageAspectFlags aspects,
+                                                  const VkExtent3D& extent) const
+{
+    VkRenderingAttachmentInfo attachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+    attachment.imageView = r.view;
+    attachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
+    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    if (const PendingClear* clear = TakenOverClear(r, aspects, extent)) {
+        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        attachment.clearValue = clear->value;
+    }
+    return attachment;
+}
+
+// --- deferred clears ------------------------------------------------------------------------
+
+VkImageAspectFlags CommandList::DepthStencilAspects(const DescriptorRecord& r)
+{
+    VkImageAspectFlags aspects = 0;
+    if (r.resource && r.resource->Format().depth)
+        aspects |= VK_IMAGE_ASPECT_DEPTH_BIT;
+    if (r.resource && r.resource->Format().stencil)
+        aspects |= VK_IMAGE_ASPECT_STENCIL_BIT;
+    return aspects;
+}
+
+namespace {
+bool SameView(const DescriptorRecord& a, const DescriptorRecord& b)
+{
+    return a.resource == b.resource && a.mip == b.mip && a.baseLayer == b.baseLayer && a.layerCount == b.layerCount;
+}
+} // namespace
+
+// A pass can perform the clear as the load of this attachment when it clears the same
+// view, all of its aspects, and the render area covers the view entirely.
+bool CommandList::ClearsAttachment(const PendingClear& clear, const DescriptorRecord& attachment,
+                                   VkImageAspectFlags aspects, const VkExtent3D& extent)
+{
+    return attachment.view && attachment.width == extent.width && attachment.height == extent.height &&
+           attachment.layerCount == extent.depth && SameView(clear.view, attachment) && clear.aspects == aspects;
+}
+
+// At most one clear is pending per view and aspects (DeferClear keeps the later one).
+const CommandList::PendingClear* CommandList::TakenOverClear(const DescriptorRecord& attachment,
+                                                             VkImageAspectFlags aspects, const VkExtent3D& extent) const
+{
+    for (const PendingClear& clear : pendingClears_) {
+        if (ClearsAttachment(clear, attachment, aspects, extent))
+            return &clear;
+    }
+    return nullptr;
+}
+
+bool CommandList::TakenOver(const PendingClear& clear, const VkExtent3D& extent) const
+{
+    for (uint32_t i = 0; i < renderTargetCount_; ++i) {
+        if (ClearsAttachment(clear, renderTargets_[i], VK_IMAGE_ASPECT_COLOR_BIT, extent))
+            return true;
+    }
+    return hasDepthStencil_ && ClearsAttachment(clear, depthStencil_, DepthStencilAspects(depthStencil_), extent);
+}
+
+void CommandList::DeferClear(const DescriptorRecord& view, VkImageAspectFlags aspects, const VkClearValue& value)
+{
+    for (PendingClear& pending : pendingClears_) {
+        if (SameView(pending.view, view) && pending.aspects == aspects) {
+            pending.value = value; // the later clear wins
+            return;
+        }
+    }
+    pendingClears_.push_back({view, aspects, value});
+}
+
+// Records the pending clears as image clears, ordered after everything recorded before and
+// before everything after; with a pass about to begin, those it takes over stay pending.
+void CommandList::PerformPendingClears(const VkExtent3D* passExtent)
+{
+    const auto keep = [&](const PendingClear& clear) { return passExtent && TakenOver(clear, *passExtent); };
+    if (std::all_of(pendingClears_.begin(), pendingClears_.end(), keep))
+        return;
+    FullBarrier();
+    for (const PendingClear& clear : pendingClears_) {
+        if (keep(clear))
+            continue;
+        const DescriptorRecord& r = clear.view;
+        const VkImageSubresourceRange range{clear.aspects, r.mip, 1, r.baseLayer, r.layerCount};
+        if (clear.aspects & VK_IMAGE_ASPECT_COLOR_BIT)
+            vkCmdClearColorImage(cmd_, r.resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &clear.value.color, 1, &range);
+        else
+            vkCmdClearDepthStencilImage(cmd_, r.resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &clear.value.depthStencil,
+                                        1, &range);
+    }
+    FullBarrier();
+    pendingClears_.erase(std::remove_if(pendingClears_.begin(), pendingClears_.end(),
+                                        [&](const PendingClear& clear) { return !keep(clear); }),
+                         pendingClears_.end());
 }
 
 void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers)
@@ -686,6 +795,7 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z)
     if (!Recording("Dispatch"))
         return;
     EndRendering();
+    PerformPendingClears();
     if (!FlushRoot(compute_, VK_PIPELINE_BIND_POINT_COMPUTE, "Dispatch"))
         return;
     vkCmdDispatch(cmd_, x, y, z);
@@ -746,22 +856,20 @@ void CommandList::ClearRenderTargetView(D3D12_CPU_DESCRIPTOR_HANDLE rtv, const F
         return;
     }
     EndRendering();
-    FullBarrier();
-    VkClearColorValue value;
+    VkClearValue clear{};
     if (r->resource->Format().integer)
         for (int i = 0; i < 4; ++i)
-            value.uint32[i] = static_cast<uint32_t>(color[i]);
+            clear.color.uint32[i] = static_cast<uint32_t>(color[i]);
     else
-        std::memcpy(value.float32, color, sizeof(value.float32));
+        std::memcpy(clear.color.float32, color, sizeof(clear.color.float32));
     if (numRects && rects) {
-        VkClearValue clear{};
-        clear.color = value;
+        PerformPendingClears();
+        FullBarrier();
         ClearViewRects(*r, VK_IMAGE_ASPECT_COLOR_BIT, clear, numRects, rects);
+        FullBarrier();
     } else {
-        VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, r->mip, 1, r->baseLayer, r->layerCount};
-        vkCmdClearColorImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+        DeferClear(*r, VK_IMAGE_ASPECT_COLOR_BIT, clear);
     }
-    FullBarrier();
 }
 
 void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_CLEAR_FLAGS flags, FLOAT depth,
@@ -782,17 +890,16 @@ void CommandList::ClearDepthStencilView(D3D12_CPU_DESCRIPTOR_HANDLE dsv, D3D12_C
     if (!aspects)
         return;
     EndRendering();
-    FullBarrier();
-    VkClearDepthStencilValue value{depth, stencil};
+    VkClearValue clear{};
+    clear.depthStencil = {depth, stencil};
     if (numRects && rects) {
-        VkClearValue clear{};
-        clear.depthStencil = value;
+        PerformPendingClears();
+        FullBarrier();
         ClearViewRects(*r, aspects, clear, numRects, rects);
+        FullBarrier();
     } else {
-        VkImageSubresourceRange range{aspects, r->mip, 1, r->baseLayer, r->layerCount};
-        vkCmdClearDepthStencilImage(cmd_, r->resource->Image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
+        DeferClear(*r, aspects, clear);
     }
-    FullBarrier();
 }
 
 // --- copies -----------------------------------------------------------------------------------
@@ -864,6 +971,7 @@ void CommandList::CopyResource(ID3D12Resource* dst, ID3D12Resource* src)
         return;
     }
     EndRendering();
+    PerformPendingClears();
     if (d->IsBuffer()) {
         VkBufferCopy region{0, 0, std::min(d->Size(), s->Size())};
         vkCmdCopyBuffer(cmd_, s->Buffer(), d->Buffer(), 1, &region);
@@ -891,6 +999,7 @@ void CommandList::CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* dst, UINT
         return;
     }
     EndRendering();
+    PerformPendingClears();
     auto* d = static_cast<Resource*>(dst->pResource);
     auto* s = static_cast<Resource*>(src->pResource);
     const bool dstIsImage = dst->Type == D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
@@ -973,6 +1082,7 @@ void CommandList::ResolveSubresource(ID3D12Resource* dst, UINT dstSub, ID3D12Res
         return;
     }
     EndRendering();
+    PerformPendingClears();
     const Subresource ds = Split(d, dstSub), ss = Split(s, srcSub);
     if (s->Samples() == VK_SAMPLE_COUNT_1_BIT) {
         CopyImageToImage(d, dstSub, {0, 0, 0}, s, srcSub, {0, 0, 0}, s->MipExtent(ss.mip));

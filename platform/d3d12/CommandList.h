@@ -4,6 +4,10 @@
 // - All images stay in GENERAL layout; a barrier batch is one memory barrier.
 // - Rendering (dynamic rendering) begins at the first draw after the targets
 //   are set and ends before any barrier, copy, clear or dispatch.
+// - A clear of a whole view waits: when the next rendering pass draws into that
+//   view and covers it, the pass clears it as it begins (load op CLEAR), which a
+//   tiled CPU rasteriser does per tile instead of writing the image twice; any
+//   other command that could read or write images first performs it as before.
 // - Root parameters are collected on the CPU and written into fresh
 //   descriptor sets (from the allocator's pools) when a draw or dispatch finds
 //   them changed; root constants go through the allocator's upload ring.
@@ -131,6 +135,12 @@ private:
         VkBuffer buffer = VK_NULL_HANDLE;
         VkDeviceSize offset = 0, size = 0, stride = 0;
     };
+    // A recorded clear of a whole view that has not been performed yet.
+    struct PendingClear {
+        DescriptorRecord view;
+        VkImageAspectFlags aspects;
+        VkClearValue value;
+    };
 
     bool Recording(const char* call);
     void EndRendering();
@@ -142,6 +152,19 @@ private:
     bool FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
     void ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value, UINT numRects,
                         const D3D12_RECT* rects);
+    VkExtent3D RenderExtent() const;
+    VkRenderingAttachmentInfo Attachment(const DescriptorRecord& r, VkImageAspectFlags aspects,
+                                         const VkExtent3D& extent) const;
+    static VkImageAspectFlags DepthStencilAspects(const DescriptorRecord& r);
+    static bool ClearsAttachment(const PendingClear& clear, const DescriptorRecord& attachment,
+                                 VkImageAspectFlags aspects, const VkExtent3D& extent);
+    const PendingClear* TakenOverClear(const DescriptorRecord& attachment, VkImageAspectFlags aspects,
+                                       const VkExtent3D& extent) const;
+    bool TakenOver(const PendingClear& clear, const VkExtent3D& extent) const;
+    void DeferClear(const DescriptorRecord& view, VkImageAspectFlags aspects, const VkClearValue& value);
+    // Performs the pending clears; with the extent of a pass about to begin, those the
+    // pass takes over stay pending.
+    void PerformPendingClears(const VkExtent3D* passExtent = nullptr);
     bool CheckRootState(const RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
     void PrepareWriteScratch(const PipelineLayoutInfo& layout);
     bool WriteRootConstants(const RootBindings& root, const PlannedBinding& b);
@@ -178,6 +201,8 @@ private:
     bool vertexBuffersDirty_ = false;
     const PipelineState* vertexBuffersPipeline_ = nullptr; // pipeline the buffers were last bound for
     bool errorReported_ = false;
+
+    std::vector<PendingClear> pendingClears_;
 
     std::vector<VkDescriptorImageInfo> scratchImages_;
     std::vector<VkDescriptorBufferInfo> scratchBuffers_;
