@@ -78,8 +78,8 @@ public:
         const Measurement* plain = Median(0);
         std::printf("\nFrame time, 800x600, median of %zu round(s) per row (min-max fps over the rounds):\n",
                     rounds[0].size());
-        std::printf("%-28s %9s %9s %9s %15s  %s\n", "row", "fps", "ms/frame", "vs plain", "fps range",
-                    "record / submit / present ms");
+        std::printf("%-28s %9s %9s %9s %15s %12s  %s\n", "row", "fps", "ms/frame", "vs plain", "fps range",
+                    "CPU ms/frame", "record / submit / present ms");
         for (size_t row = 0; row < kRowCount; ++row) {
             const Measurement* median = Median(row);
             if (!median) {
@@ -94,8 +94,10 @@ public:
                 std::snprintf(ratio, sizeof ratio, "%.2f", median->framesPerSecond / plain->framesPerSecond);
             char range[32];
             std::snprintf(range, sizeof range, "%.1f-%.1f", low->framesPerSecond, high->framesPerSecond);
-            std::printf("%-28s %9.1f %9.2f %9s %15s  %s\n", kRows[row].label, median->framesPerSecond,
-                        1000.0 / median->framesPerSecond, ratio, range, Stages(*median).c_str());
+            const auto cpu = median->counters.find("cpu_ms");
+            std::printf("%-28s %9.1f %9.2f %9s %15s %12.2f  %s\n", kRows[row].label, median->framesPerSecond,
+                        1000.0 / median->framesPerSecond, ratio, range,
+                        cpu == median->counters.end() ? 0.0 : cpu->second, Stages(*median).c_str());
         }
     }
 

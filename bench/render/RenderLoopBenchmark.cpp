@@ -47,6 +47,7 @@ void BM_EngineEmptyFrame(benchmark::State& state)
         return;
     }
     auto& queue = renderer->GetDevice()->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT);
+    const double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state) {
         auto commandList = queue.GetCommandList();
         renderer->PreRender(commandList);
@@ -54,6 +55,7 @@ void BM_EngineEmptyFrame(benchmark::State& state)
         queue.ExecuteCommandList(commandList);
         renderer->Present();
     }
+    SetCpuPerFrame(state, cpuStart);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -131,6 +133,7 @@ void BM_PlainClearAndPresent(benchmark::State& state)
     }
 
     const float colour[4] = {0.4f, 0.6f, 0.9f, 1.0f};
+    const double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state) {
         const UINT index = swapChain->GetCurrentBackBufferIndex();
         waitFor(frameFences[index]);
@@ -153,6 +156,7 @@ void BM_PlainClearAndPresent(benchmark::State& state)
         WaitForSingleObjectEx(latency, 1000, TRUE);
     }
     waitFor(fenceValue);
+    SetCpuPerFrame(state, cpuStart);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     CloseHandle(event);
 }

@@ -64,6 +64,7 @@ void RunDemoScene(benchmark::State& state, bool debugMenus)
     }
 
     Clock::duration recording{}, submission{}, presentation{};
+    const double cpuStart = ProcessCpuMilliseconds();
     for (auto _ : state) {
         tick();
         const Clock::time_point begin = Clock::now();
@@ -79,6 +80,7 @@ void RunDemoScene(benchmark::State& state, bool debugMenus)
         submission += submitted - recorded;
         presentation += presented - submitted;
     }
+    SetCpuPerFrame(state, cpuStart);
     const auto frames = static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["record_ms"] = Milliseconds(recording) / frames;
