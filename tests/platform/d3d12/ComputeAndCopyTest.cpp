@@ -223,6 +223,26 @@ TEST_F(ComputeAndCopyTest, FenceEventFollowsCpuSignal)
     cpuFence.Reset();
 }
 
+// Events pending on two fences at once: whichever fence the watcher happens to wait on,
+// the other's signal still sets its event, and only its own.
+TEST_F(ComputeAndCopyTest, FenceEventsOfTwoFencesFollowTheirOwnSignals)
+{
+    ComPtr<ID3D12Fence> first, second;
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&first)), S_OK);
+    ASSERT_EQ(device->CreateFence(0, D3D12_FENCE_FLAG_NONE, IID_PPV_ARGS(&second)), S_OK);
+    HANDLE secondEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(secondEvent, nullptr);
+    ASSERT_EQ(first->SetEventOnCompletion(1, event), S_OK);
+    ASSERT_EQ(second->SetEventOnCompletion(5, secondEvent), S_OK);
+
+    ASSERT_EQ(second->Signal(5), S_OK);
+    EXPECT_EQ(WaitForSingleObject(secondEvent, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 50), WAIT_TIMEOUT);
+    ASSERT_EQ(first->Signal(1), S_OK);
+    EXPECT_EQ(WaitForSingleObject(event, 5000), WAIT_OBJECT_0);
+    CloseHandle(secondEvent);
+}
+
 struct FootprintCase {
     const char* name;
     D3D12_RESOURCE_DESC desc;

@@ -405,4 +405,99 @@ TEST_F(RenderingTest, ClearRectanglesClearOnlyWhatTheyCover)
         }
 }
 
+// Clears wait for the pass that draws into their view; the others still take effect in
+// order. The pass below renders into a 32 x 32 target with the 64 x 64 depth buffer, so
+// its render area covers only part of the depth view, and its left half samples the
+// 64 x 64 target cleared just before: that clear must land before the pass reads it, the
+// depth clear must reach the whole view, and the small target's clear shows on the right.
+TEST_F(RenderingTest, PendingClearsReachWhatThePassDoesNotCoverAndWhatItSamples)
+{
+    constexpr uint32_t kSmall = kSize / 2;
+    ComPtr<ID3D12Resource> small =
+        CreateTexture2D(DXGI_FORMAT_R8G8B8A8_UNORM, kSmall, kSmall, 1, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    D3D12_DESCRIPTOR_HEAP_DESC smallHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_RTV, 1, D3D12_DESCRIPTOR_HEAP_FLAG_NONE, 0};
+    ComPtr<ID3D12DescriptorHeap> smallHeap;
+    ASSERT_EQ(device->CreateDescriptorHeap(&smallHeapDesc, IID_PPV_ARGS(&smallHeap)), S_OK);
+    const D3D12_CPU_DESCRIPTOR_HANDLE smallRtv = smallHeap->GetCPUDescriptorHandleForHeapStart();
+    device->CreateRenderTargetView(small.Get(), nullptr, smallRtv);
+
+    D3D12_DESCRIPTOR_HEAP_DESC srvHeapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                           D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    ComPtr<ID3D12DescriptorHeap> srvHeap;
+    ASSERT_EQ(device->CreateDescriptorHeap(&srvHeapDesc, IID_PPV_ARGS(&srvHeap)), S_OK);
+    device->CreateShaderResourceView(target.Get(), nullptr, srvHeap->GetCPUDescriptorHandleForHeapStart());
+
+    D3D12_ROOT_PARAMETER1 params[2]{};
+    params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    params[0].Constants = {0, 0, 4};
+    params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE, 0};
+    params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    params[1].DescriptorTable = {1, &range};
+    params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
+    ComPtr<ID3D12RootSignature> signature =
+        CreateRootSignature({2, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_NONE});
+    auto vs = LoadShader("FullScreen_VS.cso");
+    auto ps = LoadShader("Textured_PS.cso");
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = DefaultPipeline(signature.Get());
+    desc.VS = Bytecode(vs);
+    desc.PS = Bytecode(ps);
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.DepthStencilState.DepthEnable = TRUE;
+    desc.DepthStencilState.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ZERO; // z = 0 passes LESS 0.25
+    desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    ComPtr<ID3D12PipelineState> pso;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&pso)), S_OK);
+
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1}, white[4] = {1, 1, 1, 1};
+    const D3D12_CPU_DESCRIPTOR_HANDLE dsv = dsvHeap->GetCPUDescriptorHandleForHeapStart();
+    list->ClearRenderTargetView(rtvHeap->GetCPUDescriptorHandleForHeapStart(), red, 0, nullptr);
+    list->ClearRenderTargetView(smallRtv, red, 0, nullptr);
+    list->ClearRenderTargetView(smallRtv, blue, 0, nullptr); // the later clear of a view wins
+    list->ClearDepthStencilView(dsv, D3D12_CLEAR_FLAG_DEPTH, 0.25f, 0, 0, nullptr);
+    const D3D12_RESOURCE_BARRIER toShaderResource =
+        TransitionBarrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE);
+    list->ResourceBarrier(1, &toShaderResource);
+
+    list->OMSetRenderTargets(1, &smallRtv, FALSE, &dsv);
+    const D3D12_VIEWPORT leftHalf{0, 0, float(kSmall / 2), float(kSmall), 0, 1};
+    list->RSSetViewports(1, &leftHalf);
+    const D3D12_RECT scissor{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+    list->RSSetScissorRects(1, &scissor);
+    list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    list->SetPipelineState(pso.Get());
+    list->SetGraphicsRootSignature(signature.Get());
+    ID3D12DescriptorHeap* heaps[] = {srvHeap.Get()};
+    list->SetDescriptorHeaps(1, heaps);
+    list->SetGraphicsRoot32BitConstants(0, 4, white, 0);
+    list->SetGraphicsRootDescriptorTable(1, srvHeap->GetGPUDescriptorHandleForHeapStart());
+    list->DrawInstanced(3, 1, 0, 0);
+
+    ComPtr<ID3D12Resource> depthCopy = CreateTexture2D(DXGI_FORMAT_R32_FLOAT, kSize, kSize, 1);
+    D3D12_RESOURCE_BARRIER barriers[] = {
+        TransitionBarrier(depth.Get(), D3D12_RESOURCE_STATE_DEPTH_WRITE, D3D12_RESOURCE_STATE_COPY_SOURCE),
+        TransitionBarrier(depthCopy.Get(), D3D12_RESOURCE_STATE_COMMON, D3D12_RESOURCE_STATE_COPY_DEST)};
+    list->ResourceBarrier(2, barriers);
+    list->CopyResource(depthCopy.Get(), depth.Get());
+    ExecuteAndWait();
+
+    const std::vector<uint8_t> pixels = ReadBack(small.Get());
+    ASSERT_EQ(pixels.size(), size_t(kSmall) * kSmall * 4);
+    for (uint32_t y = 0; y < kSmall; ++y)
+        for (uint32_t x = 0; x < kSmall; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, pixels.data() + (y * kSmall + x) * 4, 4);
+            ASSERT_EQ(pixel, x < kSmall / 2 ? Rgba(255, 0, 0, 255) : Rgba(0, 0, 255, 255)) << "at " << x << "," << y;
+        }
+    const std::vector<uint8_t> depths = ReadBack(depthCopy.Get());
+    for (uint32_t i = 0; i < kSize * kSize; ++i) {
+        float d;
+        std::memcpy(&d, depths.data() + i * 4, 4);
+        ASSERT_EQ(d, 0.25f) << "depth at " << i % kSize << "," << i / kSize;
+    }
+}
+
 } // namespace
