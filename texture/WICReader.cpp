@@ -159,17 +159,37 @@ bool JpegHuffmanTablesSafe(const uint8_t* data, size_t size)
     return true;
 }
 
+constexpr size_t PngSignatureSize = 8;
+
+// The length field of the PNG chunk at `pos` (big-endian; the caller checked 4 bytes exist).
+size_t PngChunkLength(const uint8_t* data, size_t pos)
+{
+    return static_cast<size_t>(data[pos]) << 24 | static_cast<size_t>(data[pos + 1]) << 16 |
+           static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
+}
+
+// The PNG decoder grows its data buffer to the length a chunk declares before reading the
+// chunk, so one damaged length field in a file of a few bytes costs gigabytes of memory.
+// Every chunk up to the end chunk must lie within the file.
+bool PngChunksWithinFile(const uint8_t* data, size_t size)
+{
+    for (size_t pos = PngSignatureSize; size - pos >= 12; pos += 12 + PngChunkLength(data, pos)) {
+        if (PngChunkLength(data, pos) > size - pos - 12)
+            return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+            break;
+    }
+    return true;
+}
+
 // The PNG decoder copies each IDAT chunk into a buffer it allocates on the first
 // chunk with data; an empty IDAT before that makes it copy into a null pointer
 // (undefined, even for zero bytes). Empty IDAT chunks carry nothing, so such
 // files are decoded from a copy without them. Returns false when there are none.
 bool StripEmptyPngDataChunks(const uint8_t* data, size_t size, std::vector<uint8_t>& stripped)
 {
-    constexpr size_t signatureSize = 8;
-    auto chunkLength = [&](size_t pos) {
-        return static_cast<size_t>(data[pos]) << 24 | static_cast<size_t>(data[pos + 1]) << 16 |
-               static_cast<size_t>(data[pos + 2]) << 8 | data[pos + 3];
-    };
+    constexpr size_t signatureSize = PngSignatureSize;
+    auto chunkLength = [&](size_t pos) { return PngChunkLength(data, pos); };
     auto isEmptyData = [&](size_t pos) { return chunkLength(pos) == 0 && std::memcmp(data + pos + 4, "IDAT", 4) == 0; };
 
     bool found = false;
@@ -208,7 +228,8 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS, TexMetadat
         return TextureErrors::UnknownImageFormat;
     if (size > static_cast<size_t>(INT_MAX))
         return TextureErrors::FileTooLarge;
-    if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) || (data[0] == 'G' && !GifFirstImageComplete(data, size)))
+    if ((data[0] == 'B' && !BmpPixelDataComplete(data, size)) ||
+        (data[0] == 'G' && !GifFirstImageComplete(data, size)) || (data[0] == 0x89 && !PngChunksWithinFile(data, size)))
         return TextureErrors::EndOfFile;
     if (data[0] == 0xff && !JpegHuffmanTablesSafe(data, size))
         return TextureErrors::BadImage;
