@@ -25,15 +25,13 @@ ModelElement ReadModelElement(pugi::xml_node element)
     return model;
 }
 
-std::shared_ptr<SceneNode> LoadModel(const std::string& componentName, const std::string& path,
-                                     const ModelImport& import)
+ModelLoad LoadModel(const std::string& componentName, const std::string& path, const ModelImport& import)
 {
+    const std::string failure = componentName + ": the model \"" + path + "\" could not be loaded";
     const std::shared_ptr<IRenderer> renderer = Engine::Get()->GetRenderer();
     const std::shared_ptr<Device> device = renderer ? renderer->GetDevice() : nullptr;
-    if (!device) {
-        std::cerr << componentName << ": no graphics device to load the model \"" << path << "\" with\n";
-        return {};
-    }
+    if (!device)
+        return {nullptr, failure + ": there is no graphics device"};
 
     std::shared_ptr<SceneNode> root;
     try {
@@ -45,12 +43,11 @@ std::shared_ptr<SceneNode> LoadModel(const std::string& componentName, const std
         // Mips of the model's textures are made on the compute queue after the copy.
         device->GetCommandQueue(D3D12_COMMAND_LIST_TYPE_COMPUTE).Flush();
     } catch (const std::exception& error) {
-        std::cerr << componentName << ": the model \"" << path << "\" could not be loaded: " << error.what() << '\n';
-        return {};
+        return {nullptr, failure + ": " + error.what()};
     }
     if (!root)
-        std::cerr << componentName << ": the model \"" << path << "\" could not be loaded\n";
-    return root;
+        return {nullptr, failure};
+    return {root, {}};
 }
 
 std::shared_ptr<SceneNode> CloneModelTree(const SceneNode& prototype, const NodeCloner& cloneNode)
@@ -63,14 +60,21 @@ std::shared_ptr<SceneNode> CloneModelTree(const SceneNode& prototype, const Node
     return clone;
 }
 
-std::shared_ptr<SceneNode> ModelCache::Acquire(const std::string& path,
-                                               const std::function<std::shared_ptr<SceneNode>()>& load)
+std::shared_ptr<SceneNode> ModelCache::Acquire(const std::string& path, const std::function<ModelLoad()>& load)
 {
     std::shared_ptr<SceneNode> prototype = GetPrototype(path);
     if (!prototype) {
-        prototype = load();
-        if (!prototype)
+        ModelLoad loaded = load();
+        if (!loaded.root) {
+            // A world of many actors sharing one spoiled model says so once.
+            if (std::string& reported = reportedFailures[path]; reported != loaded.failure) {
+                std::cerr << loaded.failure << '\n';
+                reported = loaded.failure;
+            }
             return {};
+        }
+        reportedFailures.erase(path);
+        prototype = std::move(loaded.root);
         prototypes[path] = prototype;
     }
     ++users[path];

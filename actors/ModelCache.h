@@ -28,11 +28,16 @@ ModelElement ReadModelElement(pugi::xml_node element);
 // Imports one model, recording its uploads on the given command list.
 using ModelImport = std::function<std::shared_ptr<SceneNode>(CommandList& commandList)>;
 
+// A model load's outcome: the imported tree, or why there is none.
+struct ModelLoad {
+    std::shared_ptr<SceneNode> root;
+    std::string failure; // names the component and the file, and the cause when one is known
+};
+
 // Runs `import` on a command list of the engine renderer's copy queue, executes the list and
-// waits until the GPU has finished the uploads. Empty, with a message on stderr naming the
-// component and the file, when there is no device, the import throws or gives no tree.
-std::shared_ptr<SceneNode> LoadModel(const std::string& componentName, const std::string& path,
-                                     const ModelImport& import);
+// waits until the GPU has finished the uploads. No tree, and the failure, when there is no
+// device, the import throws or gives no tree.
+ModelLoad LoadModel(const std::string& componentName, const std::string& path, const ModelImport& import);
 
 // Makes the clone of one prototype node (its children are cloned by CloneModelTree).
 using NodeCloner = std::function<std::shared_ptr<SceneNode>(const SceneNode& prototype)>;
@@ -42,13 +47,13 @@ using NodeCloner = std::function<std::shared_ptr<SceneNode>(const SceneNode& pro
 std::shared_ptr<SceneNode> CloneModelTree(const SceneNode& prototype, const NodeCloner& cloneNode);
 
 // Prototype trees by model path, with the number of components using each. A failed load is
-// not cached, so the next component of that path tries again.
+// not cached, so the next component of that path tries again; its failure goes to stderr
+// once, not again for each component that meets the same failure.
 class ModelCache {
 public:
     // The path's prototype, counting one more user: the cached tree, or the result of `load`
     // (cached when it is not empty). Empty, and no user counted, when the load failed.
-    std::shared_ptr<SceneNode> Acquire(const std::string& path,
-                                       const std::function<std::shared_ptr<SceneNode>()>& load);
+    std::shared_ptr<SceneNode> Acquire(const std::string& path, const std::function<ModelLoad()>& load);
     // One user fewer; at zero the prototype is erased and the result is true.
     bool Release(const std::string& path);
 
@@ -58,4 +63,5 @@ public:
 private:
     std::unordered_map<std::string, std::shared_ptr<SceneNode>> prototypes;
     std::unordered_map<std::string, uint32_t> users;
+    std::unordered_map<std::string, std::string> reportedFailures; // the last failure told, by path
 };

@@ -11,7 +11,10 @@
 #include "d3d12/TextureCache.h"
 #include "d3d12/ThrowIfFailed.h"
 
+#include "texture/TextureErrors.h"
+
 #include <DirectXTex.h>
+#include <comdef.h>
 #include <d3dx12.h>
 
 #include <algorithm>
@@ -50,6 +53,47 @@ bool FileExists(const std::wstring& fileName)
 {
     std::error_code error;
     return !fileName.empty() && std::filesystem::exists(std::filesystem::path(fileName), error);
+}
+
+// What a texture reader's failure code means to the person who supplied the file.
+struct TextureFault {
+    HRESULT code;
+    const char* text;
+};
+
+constexpr TextureFault kTextureFaults[] = {
+    {DirectX::TextureErrors::FileNotFound, "the file cannot be opened"},
+    {DirectX::TextureErrors::InvalidData, "its contents are not a valid image of its type"},
+    {DirectX::TextureErrors::EndOfFile, "the file is shorter than its header says"},
+    {DirectX::TextureErrors::NotSupported, "its image layout or pixel format is not supported"},
+    {DirectX::TextureErrors::FileTooLarge, "the file is too large"},
+    {DirectX::TextureErrors::UnknownImageFormat, "it is in none of the image formats the program reads"},
+    {DirectX::TextureErrors::BadImage, "its image data is damaged"},
+    {E_OUTOFMEMORY, "there is not enough memory for its image"},
+};
+
+// A reader's failure as a message that names the file and what is wrong with it.
+[[noreturn]] void ThrowTextureFault(const std::wstring& fileName, HRESULT code)
+{
+    const auto known = std::find_if(std::begin(kTextureFaults), std::end(kTextureFaults),
+                                    [code](const TextureFault& fault) { return fault.code == code; });
+    const std::string reason =
+        known != std::end(kTextureFaults) ? known->text : NarrowText(_com_error(code).ErrorMessage());
+    throw std::runtime_error("The texture \"" + NarrowText(fileName) + "\" could not be loaded: " + reason + ".");
+}
+
+// Decodes the file by its extension (DDS, HDR, TGA, else PNG/JPEG/BMP/GIF).
+HRESULT ReadTextureFile(const std::wstring& fileName, DirectX::TexMetadata& metadata, DirectX::ScratchImage& image)
+{
+    const std::wstring extension = FileExtension(fileName);
+    if (extension == L".dds")
+        return DirectX::LoadFromDDSFile(fileName.c_str(), DirectX::DDS_FLAGS_FORCE_RGB, &metadata, image);
+    if (extension == L".hdr")
+        return DirectX::LoadFromHDRFile(fileName.c_str(), &metadata, image);
+    if (extension == L".tga")
+        return DirectX::LoadFromTGAFile(fileName.c_str(), DirectX::TGA_FLAGS_NONE, &metadata, image);
+    const auto flags = static_cast<DirectX::WIC_FLAGS>(DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB);
+    return DirectX::LoadFromWICFile(fileName.c_str(), flags, &metadata, image, nullptr);
 }
 
 } // namespace
@@ -104,19 +148,8 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
 
     DirectX::TexMetadata metadata;
     DirectX::ScratchImage scratchImage;
-    const std::wstring extension = FileExtension(fileName);
-    if (extension == L".dds") {
-        ThrowIfFailed(
-            DirectX::LoadFromDDSFile(fileName.c_str(), DirectX::DDS_FLAGS_FORCE_RGB, &metadata, scratchImage));
-    } else if (extension == L".hdr") {
-        ThrowIfFailed(DirectX::LoadFromHDRFile(fileName.c_str(), &metadata, scratchImage));
-    } else if (extension == L".tga") {
-        ThrowIfFailed(DirectX::LoadFromTGAFile(fileName.c_str(), DirectX::TGA_FLAGS_NONE, &metadata, scratchImage));
-    } else {
-        const auto flags =
-            static_cast<DirectX::WIC_FLAGS>(DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB);
-        ThrowIfFailed(DirectX::LoadFromWICFile(fileName.c_str(), flags, &metadata, scratchImage, nullptr));
-    }
+    if (const HRESULT read = ReadTextureFile(fileName, metadata, scratchImage); FAILED(read))
+        ThrowTextureFault(fileName, read);
 
     // Every file texture is colour data.
     metadata.format = DirectX::MakeSRGB(metadata.format);

@@ -41,7 +41,8 @@ void ComputePipelineState::Create()
     if (computeShader)
         desc.CS = computeShader->GetBytecode();
     desc.NodeMask = device.GetNodeMask();
-    ThrowIfFailed(device.GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)));
+    ThrowIfFailed(device.GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
+                  CreationFailure());
     d3d12PipelineState->SetName(std::wstring(name.begin(), name.end()).c_str());
     created = true;
 }

@@ -4,9 +4,7 @@
 #include "d3d12/Device.h"
 #include "d3d12/RootSignature.h"
 #include "d3d12/Shader.h"
-#include "d3d12/ThrowIfFailed.h"
 
-#include <d3dcompiler.h>
 #include <d3dx12.h>
 
 #include <algorithm>
@@ -23,9 +21,8 @@ std::shared_ptr<Shader> GenerateMipsShader()
     static std::shared_ptr<Shader> shader;
     std::lock_guard lock(mutex);
     if (!shader) {
-        ComPtr<ID3DBlob> blob;
-        ThrowIfFailed(D3DReadFileToBlob(L"GenerateMips_CS.cso", &blob));
-        shader = std::make_shared<Shader>(blob, "main", ShaderType::Compute, "GenerateMips_CS.cso");
+        const char* const file = "GenerateMips_CS.cso";
+        shader = std::make_shared<Shader>(ReadShaderBytecode(file), "main", ShaderType::Compute, file);
     }
     return shader;
 }

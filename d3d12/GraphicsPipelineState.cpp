@@ -114,7 +114,8 @@ void GraphicsPipelineState::Create()
     if (rootSignature)
         d3d12RootSignature = rootSignature->GetD3D12RootSignature();
     desc.pRootSignature = d3d12RootSignature.Get();
-    ThrowIfFailed(device.GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)));
+    ThrowIfFailed(device.GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
+                  CreationFailure());
     d3d12PipelineState->SetName(std::wstring(name.begin(), name.end()).c_str());
     created = true;
 }

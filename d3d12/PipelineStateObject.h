@@ -41,6 +41,10 @@ protected:
         , name(std::move(name))
     {}
 
+    // What Create reports when the device refuses the pipeline: its name and the files of its
+    // shaders, since a damaged or mismatched shader file is the usual cause.
+    std::string CreationFailure() const;
+
     bool created = false;
     ComPtr<ID3D12PipelineState> d3d12PipelineState;
     Device& device;

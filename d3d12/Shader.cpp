@@ -1,5 +1,17 @@
 #include "d3d12/Shader.h"
 
+#include "d3d12/ThrowIfFailed.h"
+
+#include <d3dcompiler.h>
+
+ComPtr<ID3DBlob> ReadShaderBytecode(const std::string& fileName)
+{
+    ComPtr<ID3DBlob> blob;
+    ThrowIfFailed(D3DReadFileToBlob(std::wstring(fileName.begin(), fileName.end()).c_str(), &blob),
+                  "The shader \"" + fileName + "\" could not be read");
+    return blob;
+}
+
 Shader::Shader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, ShaderType type, std::string shaderFile)
     : shaderFile(std::move(shaderFile))
     , entryPoint(std::move(entryPoint))

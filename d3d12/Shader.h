@@ -40,6 +40,10 @@ struct std::hash<ResourceBinding> {
     }
 };
 
+// The compiled shader object file (.cso) read whole; throws a std::runtime_error that
+// names the file and says why it could not be read.
+ComPtr<ID3DBlob> ReadShaderBytecode(const std::string& fileName);
+
 class Shader {
 public:
     Shader(ComPtr<ID3DBlob> bytecode, std::string entryPoint, ShaderType type, std::string shaderFile);

@@ -19,10 +19,16 @@ std::string NarrowText(const std::wstring& wide)
 
 void ThrowIfFailed(HRESULT result)
 {
+    ThrowIfFailed(result, {});
+}
+
+void ThrowIfFailed(HRESULT result, const std::string& context)
+{
     if (SUCCEEDED(result))
         return;
     const _com_error error(result);
-    const std::wstring message = error.ErrorMessage();
-    OutputDebugStringW(message.c_str());
-    throw std::runtime_error(NarrowText(message));
+    const std::string message = NarrowText(error.ErrorMessage());
+    const std::string text = context.empty() ? message : context + ": " + message;
+    OutputDebugStringA((text + '\n').c_str());
+    throw std::runtime_error(text);
 }

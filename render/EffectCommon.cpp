@@ -6,13 +6,11 @@
 #include "d3d12/IndexBuffer.h"
 #include "d3d12/Shader.h"
 #include "d3d12/ShaderResourceView.h"
-#include "d3d12/ThrowIfFailed.h"
 #include "d3d12/VertexBuffer.h"
 #include "events/GameTimerDelta.h"
 #include "scene/LightManager.h"
 #include "scene/ShadowManager.h"
 
-#include <d3dcompiler.h>
 #include <d3dx12.h>
 
 #include <algorithm>
@@ -38,13 +36,6 @@ XMFLOAT4X4 Identity()
 XMMATRIX InverseTranspose(FXMMATRIX matrix)
 {
     return XMMatrixTranspose(XMMatrixInverse(nullptr, matrix));
-}
-
-ComPtr<ID3DBlob> ReadShaderFile(const std::string& fileName)
-{
-    ComPtr<ID3DBlob> blob;
-    ThrowIfFailed(D3DReadFileToBlob(std::wstring(fileName.begin(), fileName.end()).c_str(), &blob));
-    return blob;
 }
 
 constexpr D3D12_INPUT_ELEMENT_DESC MeshInputElements[] = {
@@ -93,7 +84,7 @@ D3D12_INPUT_LAYOUT_DESC MeshInputLayout()
 
 std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
 {
-    auto shader = std::make_shared<VertexShader>(ReadShaderFile(fileName), "main", fileName);
+    auto shader = std::make_shared<VertexShader>(ReadShaderBytecode(fileName), "main", fileName);
     shader->SetInputLayout(MeshInputLayout());
     shader->primitiveTopologyType = VertexShader::Triangle;
     return shader;
@@ -101,7 +92,7 @@ std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
 
 std::shared_ptr<PixelShader> LoadPixelShader(const std::string& fileName)
 {
-    return std::make_shared<PixelShader>(ReadShaderFile(fileName), "main", fileName);
+    return std::make_shared<PixelShader>(ReadShaderBytecode(fileName), "main", fileName);
 }
 
 std::shared_ptr<PixelShader> EmptyPixelShader()

@@ -16,7 +16,6 @@
 #include <imgui_impl_win32.h>
 #include <imgui_internal.h>
 
-#include <d3dcompiler.h>
 #include <d3dx12.h>
 
 #include <cfloat>
@@ -28,25 +27,25 @@ namespace {
 // --- Shaders -------------------------------------------------------------------------------
 
 // The bytecode is read once per process and shared by every GUI.
-ComPtr<ID3DBlob> ReadShaderOnce(const wchar_t* file, ComPtr<ID3DBlob>& cached)
+ComPtr<ID3DBlob> ReadShaderOnce(const char* file, ComPtr<ID3DBlob>& cached)
 {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     if (!cached)
-        ThrowIfFailed(D3DReadFileToBlob(file, &cached));
+        cached = ReadShaderBytecode(file);
     return cached;
 }
 
 ComPtr<ID3DBlob> VertexShaderBytecode()
 {
     static ComPtr<ID3DBlob> blob;
-    return ReadShaderOnce(L"ImGUI_VS.cso", blob);
+    return ReadShaderOnce("ImGUI_VS.cso", blob);
 }
 
 ComPtr<ID3DBlob> PixelShaderBytecode()
 {
     static ComPtr<ID3DBlob> blob;
-    return ReadShaderOnce(L"ImGUI_PS.cso", blob);
+    return ReadShaderOnce("ImGUI_PS.cso", blob);
 }
 
 // Dear ImGui's draw vertex: position, texture coordinate, packed colour.

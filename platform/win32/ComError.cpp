@@ -24,8 +24,13 @@ constexpr KnownResult kKnownResults[] = {
     {0x80070003u, L"The system cannot find the path specified."},
     {0x80070005u, L"Access is denied."},
     {0x80070006u, L"The handle is invalid."},
+    {0x8007000Du, L"The data is invalid."},
     {0x8007000Eu, L"Not enough memory resources are available to complete this operation."},
+    {0x8007001Eu, L"The system cannot read from the specified device."},
+    {0x80070026u, L"Reached the end of the file."},
+    {0x80070032u, L"The request is not supported."},
     {0x80070057u, L"The parameter is incorrect."},
+    {0x800700DFu, L"The file size exceeds the limit allowed and cannot be saved."},
     {0x087A0001u, L"The window content is not visible. When receiving this status, an application can stop "
                   L"rendering and use DXGI_PRESENT_TEST to determine when to resume rendering."},
     {0x887A0001u, L"The application made a call that is invalid. Either the parameters of the call or the state "

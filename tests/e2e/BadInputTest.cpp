@@ -39,6 +39,7 @@ struct BadInput {
     int exitCode = 0;
     const char* message = nullptr;             // must appear in the program's output
     std::optional<std::pair<int, int>> size{}; // the window's client size, when the row fixes it
+    bool toldOnce = false;                     // the message appears once, not for each retry
 };
 
 void Write(const fs::path& file, const std::string& text)
@@ -187,15 +188,44 @@ const std::vector<BadInput>& Rows()
          {},
          Outcome::RunsUntilClosed,
          0,
-         "the model \"data/models/crate/crate.obj\" could not be loaded"},
-        {"TextureTruncated", Replace("data/textures/orb.png", "\x89PNG\r\n\x1a\n"), {}, Outcome::RunsUntilClosed},
-        // A shader the program cannot read stops the start with the system's message.
+         "the model \"data/models/crate/crate.obj\" could not be loaded: The texture \"data/textures/crate.dds\" "
+         "could not be loaded: its contents are not a valid image of its type.",
+         {},
+         true},
+        {"TextureTruncated",
+         Replace("data/textures/orb.png", "\x89PNG\r\n\x1a\n"),
+         {},
+         Outcome::RunsUntilClosed,
+         0,
+         "the model \"data/models/orb/orb.obj\" could not be loaded: The texture \"data/textures/orb.png\" could not "
+         "be loaded: its image data is damaged."},
+        // A shader the program cannot read or build a pipeline from stops the run with a message
+        // naming the file and the system's reason.
         {"MipShaderMissing",
          Remove("GenerateMips_CS.cso"),
          {},
          Outcome::EndsByItself,
          kStartFailed,
-         "The system cannot find the file specified."},
+         "The shader \"GenerateMips_CS.cso\" could not be read: The system cannot find the file specified."},
+        {"EffectShaderMissing",
+         Remove("Basic_VS.cso"),
+         {},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "The shader \"Basic_VS.cso\" could not be read: The system cannot find the file specified."},
+        {"EffectShaderCorrupt",
+         Replace("Lighting2_PS.cso", Garbage()),
+         {},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "\"Lighting2_PS.cso\": The parameter is incorrect."},
+        {"ShadowShaderCorrupt",
+         Replace("BasicShadow_VS.cso", Garbage()),
+         {},
+         Outcome::EndsByItself,
+         kStartFailed,
+         "The pipeline state \"PSOForBasicShadow\" could not be created from \"BasicShadow_VS.cso\": The parameter "
+         "is incorrect."},
         // Music and sound: the program runs silently.
         {"MusicMissing", Remove(kMusic), {}, Outcome::RunsUntilClosed},
         {"MusicCorrupt", Replace(kMusic, Garbage()), {}, Outcome::RunsUntilClosed},
@@ -283,7 +313,11 @@ TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
 
     const std::string output = e2e::ReadText(settings.outputFile);
     if (row.message) {
-        EXPECT_NE(output.find(row.message), std::string::npos) << "output:\n" << output;
+        const size_t first = output.find(row.message);
+        EXPECT_NE(first, std::string::npos) << "output:\n" << output;
+        if (row.toldOnce && first != std::string::npos) {
+            EXPECT_EQ(output.find(row.message, first + 1), std::string::npos) << "told again:\n" << output;
+        }
     }
     const std::optional<std::string> crash = e2e::FindCrashReport(output);
     EXPECT_FALSE(crash.has_value()) << *crash;

@@ -199,6 +199,32 @@ TEST_F(TextureLoadingTest, MissingFileIsReported)
     DirectQueue().ExecuteCommandList(list);
 }
 
+TEST_F(TextureLoadingTest, AFileThatCannotBeDecodedIsNamedWithWhatIsWrong)
+{
+    std::vector<uint8_t> noise(600);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 7919 + 13);
+    std::vector<uint8_t> ddsHeaderOnly = {'D', 'D', 'S', ' ', 124, 0, 0, 0};
+    const struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* fault;
+    } cases[] = {
+        {"noise.dds", noise, "its contents are not a valid image of its type"},
+        {"cut.dds", ddsHeaderOnly, "the file is shorter than its header says"},
+        {"noise.png", noise, "it is in none of the image formats the program reads"},
+    };
+    for (const auto& bad : cases) {
+        const fs::path path = OutputDir() / bad.file;
+        WriteFile(path, bad.bytes);
+        auto list = DirectQueue().GetCommandList();
+        EXPECT_EQ(ErrorOf([&] { list->LoadTextureFromFile(path.wstring()); }),
+                  "The texture \"" + path.string() + "\" could not be loaded: " + bad.fault + ".");
+        DirectQueue().ExecuteCommandList(list);
+        EXPECT_FALSE(TextureCache::Contains(path.wstring()));
+    }
+}
+
 TEST_F(TextureLoadingTest, PngGetsAFullSRGBChainMatchingABoxFilter)
 {
     const fs::path path = WritePng("gradient256.png", 256, 256);

@@ -1,6 +1,7 @@
 // libFuzzer entry point for world files: the logic loads the input as its main menu world
 // (actors from the demo's actor descriptions, their overrides and the actor animations), then
 // runs a few ticks and destroys everything. Bad files must give false or a skipped actor.
+#include "actors/ActorFactory.h"
 #include "events/EventManager.h"
 #include "events/GameTimerDelta.h"
 #include "logic/BaseEngineLogic.h"
