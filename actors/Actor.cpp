@@ -8,6 +8,7 @@ Actor::Actor(ActorId id)
     : id(id)
 {
     components.max_load_factor(1.0f);
+    RebuildComponentList();
     RegisterEventTypes();
 }
 
@@ -31,7 +32,10 @@ bool Actor::AddComponent(std::shared_ptr<ActorComponent> component)
     if (!component)
         return false;
     const ComponentId componentId = component->GetComponentId();
-    return components.emplace(componentId, std::move(component)).second;
+    if (!components.emplace(componentId, std::move(component)).second)
+        return false;
+    RebuildComponentList();
+    return true;
 }
 
 void Actor::Destroy()
@@ -39,7 +43,17 @@ void Actor::Destroy()
     // Move the map out first: component destructors may look at the actor.
     Components dropped;
     dropped.swap(components);
+    RebuildComponentList();
     dropped.clear();
+}
+
+void Actor::RebuildComponentList()
+{
+    auto list = std::make_shared<std::vector<std::shared_ptr<ActorComponent>>>();
+    list->reserve(components.size());
+    for (const auto& [componentId, component] : components)
+        list->push_back(component);
+    componentList = std::move(list);
 }
 
 std::weak_ptr<ActorComponent> Actor::GetComponent(ComponentId componentId) const

@@ -8,11 +8,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
+#include <vector>
 
 class Actor {
 public:
     using Components = std::unordered_map<ComponentId, std::shared_ptr<ActorComponent>>;
+    // The components in the map's order, as a list that is replaced, never changed, when the
+    // set changes: a tick holds one reference to it instead of one per component.
+    using ComponentList = std::shared_ptr<const std::vector<std::shared_ptr<ActorComponent>>>;
 
     explicit Actor(ActorId id);
     // Queues EvtData_Destroy_Actor with the actor's id.
@@ -47,8 +52,26 @@ public:
     {
         return GetComponent<T>(T::sk_Name);
     }
+    // Typed look-up for per-tick code: no reference counting, the id hashed at compile time.
+    // The pointer is valid while the actor keeps the component; null when absent or of
+    // another class.
+    template <class T>
+    T* FindComponent() const
+    {
+        static constexpr ComponentId kId = ComponentIdFromName(T::sk_Name);
+        auto found = components.find(kId);
+        if (found == components.end())
+            return nullptr;
+        ActorComponent* component = found->second.get();
+        // The component is nearly always of exactly that class: a type comparison is far
+        // cheaper than the full cast, which remains for subclasses.
+        if (typeid(*component) == typeid(T))
+            return static_cast<T*>(component);
+        return dynamic_cast<T*>(component);
+    }
 
     const Components& GetComponents() const { return components; }
+    const ComponentList& GetComponentList() const { return componentList; }
 
     ActorId GetId() const { return id; }
     const std::string& GetType() const { return type; }
@@ -59,9 +82,12 @@ public:
     void SetResource(std::string newResource) { resource = std::move(newResource); }
 
 private:
+    void RebuildComponentList();
+
     std::string resource = "Unknown";
     ActorId id;
     std::string type = "Unknown";
     std::string name = "NoName";
     Components components;
+    ComponentList componentList;
 };

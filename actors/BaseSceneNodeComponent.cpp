@@ -51,7 +51,7 @@ void BaseSceneNodeComponent::Update(const GameTimerDelta& timing)
 {
     transformSynced = false;
     // An actor without a transform has nothing to follow; the node keeps its placement.
-    const auto transform = owner ? owner->GetComponent<TransformComponent>().lock() : nullptr;
+    const TransformComponent* transform = owner ? owner->FindComponent<TransformComponent>() : nullptr;
     if (transform && baseNode && transform->GetVersion() > seenVersion) {
         PlaceBaseNode(transform->GetWorld());
         seenVersion = transform->GetVersion();

@@ -28,14 +28,15 @@ void EnemyComponent::Update(const GameTimerDelta& timing)
     BaseEngineLogic* logic = owningLogic;
     if (!logic || logic->GetState() != LogicState::Running || !owner)
         return;
-    std::shared_ptr<Actor> target = logic->GetActorByName(targetName).lock();
+    // Nothing below calls out of this component, so plain pointers stay valid to the end.
+    const Actor* target = logic->FindActorByName(targetName).get();
     if (!target)
         return;
-    auto ownTransform = owner->GetComponent<TransformComponent>().lock();
-    auto targetTransform = target->GetComponent<TransformComponent>().lock();
+    TransformComponent* ownTransform = owner->FindComponent<TransformComponent>();
+    const TransformComponent* targetTransform = target->FindComponent<TransformComponent>();
     if (!ownTransform || !targetTransform)
         return;
-    auto particle = owner->GetComponent<ParticleComponent>().lock();
+    ParticleComponent* particle = owner->FindComponent<ParticleComponent>();
 
     const XMFLOAT3 ownPosition = ownTransform->GetPosition();
     const XMFLOAT3 targetPosition = targetTransform->GetPosition();

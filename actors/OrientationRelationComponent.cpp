@@ -49,11 +49,12 @@ void OrientationRelationComponent::Update(const GameTimerDelta& timing)
     BaseEngineLogic* logic = owningLogic;
     if (!logic || !owner)
         return;
-    std::shared_ptr<Actor> related = logic->GetActorByName(relateTo).lock();
+    // Nothing below calls out of this component, so plain pointers stay valid to the end.
+    const Actor* related = logic->FindActorByName(relateTo).get();
     if (!related)
         return;
-    auto ownTransform = owner->GetComponent<TransformComponent>().lock();
-    auto relatedTransform = related->GetComponent<TransformComponent>().lock();
+    TransformComponent* ownTransform = owner->FindComponent<TransformComponent>();
+    const TransformComponent* relatedTransform = related->FindComponent<TransformComponent>();
     if (!ownTransform || !relatedTransform)
         return;
 
@@ -79,9 +80,8 @@ void OrientationRelationComponent::Update(const GameTimerDelta& timing)
         XMVECTOR z = XMVector3Cross(b, d);
         XMVECTOR x = XMVector3Cross(d, z);
 
-        auto particle = owner->GetComponent<ParticleComponent>().lock();
-        auto enemy = owner->GetComponent<EnemyComponent>().lock();
-        if (particle && enemy) {
+        const ParticleComponent* particle = owner->FindComponent<ParticleComponent>();
+        if (particle && owner->FindComponent<EnemyComponent>()) {
             const Particle& p = particle->GetParticle();
             const XMVECTOR v = XMVectorScale(XMLoadFloat3(&p.velocity), static_cast<float>(timing.deltaTime) / 1e6f);
             const XMVECTOR w = XMVectorAdd(XMVectorScale(z, XMVectorGetX(XMVector3Dot(v, z))),

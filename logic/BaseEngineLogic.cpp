@@ -183,10 +183,14 @@ void BaseEngineLogic::MoveActor(ActorId id, DirectX::XMMATRIX transform)
 
 std::weak_ptr<Actor> BaseEngineLogic::GetActorByName(const std::string& name)
 {
+    return FindActorByName(name);
+}
+
+const std::shared_ptr<Actor>& BaseEngineLogic::FindActorByName(const std::string& name) const
+{
+    static const std::shared_ptr<Actor> none;
     auto found = actorsByName.find(name);
-    if (found == actorsByName.end())
-        return {};
-    return found->second;
+    return found == actorsByName.end() ? none : found->second;
 }
 
 const std::unordered_set<ActorId>& BaseEngineLogic::GetActorsWithComponent(ComponentId componentId)
@@ -349,7 +353,8 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
     }
 
     // Components may create or destroy actors (and add components) while they update, so walk
-    // a snapshot of the ids and of each actor's components.
+    // a snapshot of the ids and of each actor's component list. The list is never changed in
+    // place, and the components it holds keep their actor alive.
     updateIds.clear();
     for (const auto& [id, actor] : actors)
         updateIds.push_back(id);
@@ -357,14 +362,10 @@ void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
         auto found = actors.find(id);
         if (found == actors.end())
             continue;
-        const std::shared_ptr<Actor> actor = found->second;
-        updateComponents.clear();
-        for (const auto& [componentId, component] : actor->GetComponents())
-            updateComponents.push_back(component);
-        for (const auto& component : updateComponents)
+        const Actor::ComponentList components = found->second->GetComponentList();
+        for (const auto& component : *components)
             component->Update(timing);
     }
-    updateComponents.clear();
 
     const Views current = views;
     for (const auto& view : current)

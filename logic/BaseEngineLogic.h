@@ -61,6 +61,8 @@ public:
     void AddView(std::shared_ptr<IEngineView> view, ActorId actorId) override;
     void RemoveView(std::shared_ptr<IEngineView> view) override;
     std::weak_ptr<Actor> GetActorByName(const std::string& name) override;
+    // The actor of that name, or an empty pointer; for per-tick look-ups (no reference counting).
+    const std::shared_ptr<Actor>& FindActorByName(const std::string& name) const;
     const std::unordered_set<ActorId>& GetActorsWithComponent(ComponentId componentId) override;
     bool HasComponentType(ComponentId componentId) override;
     void ModifyActor(ActorId id, pugi::xml_node overrides) override;
@@ -124,5 +126,4 @@ private:
     std::string lastLoadError;
     // Reused by OnUpdate so that a tick does not allocate.
     std::vector<ActorId> updateIds;
-    std::vector<std::shared_ptr<ActorComponent>> updateComponents;
 };

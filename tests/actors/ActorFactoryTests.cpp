@@ -219,6 +219,42 @@ TEST_F(ActorFactoryTest, ModifyActorReinitialisesAddsAndSkipsFailures)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"probe:Init", "probe:Init"})) << "no PostInit from ModifyActor";
 }
 
+// The per-tick view of an actor: the component list in the map's order, replaced (never changed
+// in place) when the set changes, and the typed look-up without reference counting.
+TEST_F(ActorFactoryTest, ComponentListAndTypedLookUpFollowTheComponentSet)
+{
+    const auto inMapOrder = [](const Actor& actor) {
+        std::vector<ActorComponent*> components;
+        for (const auto& [id, component] : actor.GetComponents())
+            components.push_back(component.get());
+        return components;
+    };
+    const auto inList = [](const Actor::ComponentList& list) {
+        std::vector<ActorComponent*> components;
+        for (const auto& component : *list)
+            components.push_back(component.get());
+        return components;
+    };
+    auto actor = Keep(factory.CreateActor(Describe("l.xml", "<Actor><TransformComponent/><ProbeComponent/></Actor>"),
+                                          {}, nullptr, 0));
+    const Actor::ComponentList before = actor->GetComponentList();
+    EXPECT_EQ(inList(before), inMapOrder(*actor));
+    EXPECT_EQ(actor->FindComponent<TransformComponent>(), actor->GetComponent<TransformComponent>().lock().get());
+    EXPECT_EQ(actor->FindComponent<SecondProbeComponent>(), nullptr);
+
+    pugi::xml_document overrides;
+    overrides.load_string("<E><SecondProbeComponent/></E>");
+    factory.ModifyActor(actor, overrides.first_child());
+    EXPECT_EQ(inList(actor->GetComponentList()), inMapOrder(*actor));
+    EXPECT_EQ(before->size(), 2u) << "a list taken before the change stays as it was";
+    EXPECT_NE(actor->FindComponent<SecondProbeComponent>(), nullptr);
+
+    actor->Destroy();
+    EXPECT_TRUE(actor->GetComponentList()->empty());
+    EXPECT_EQ(actor->FindComponent<TransformComponent>(), nullptr);
+    EXPECT_EQ(g_liveProbes, 1) << "the earlier list still holds its probe";
+}
+
 TEST_F(ActorFactoryTest, RegisteringANameTwiceKeepsTheFirstCreator)
 {
     EXPECT_FALSE(factory.RegisterCreator("ProbeComponent", [] { return static_cast<ActorComponent*>(nullptr); }));
