@@ -34,7 +34,6 @@ class ShaderResourceView;
 class UnorderedAccessView;
 class PipelineStateObject;
 class RootSignature;
-class GenerateMipsPSO;
 
 class CommandList : public std::enable_shared_from_this<CommandList> {
 public:
@@ -217,8 +216,6 @@ private:
     ComPtr<ID3D12GraphicsCommandList2> d3d12CommandList;
     ComPtr<ID3D12CommandAllocator> commandAllocator;
     std::shared_ptr<CommandList> computeCommandList;
-    // Created on first mip generation.
-    std::shared_ptr<GenerateMipsPSO> generateMipsPSO;
 
     // Currently bound; kept alive by trackedObjects.
     ID3D12RootSignature* rootSignature = nullptr;

@@ -18,6 +18,7 @@
 #include <d3dx12.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -31,6 +32,7 @@ namespace {
 // loaded again by name must find a live resource, never a freed one.
 std::map<std::wstring, ComPtr<ID3D12Resource>> textureCache;
 std::mutex textureCacheMutex;
+TextureCache::Statistics textureStatistics; // guarded by textureCacheMutex
 
 // Resources whose mips a copy list handed to the compute queue, until a
 // direct list that samples them has made its queue wait for that work.
@@ -106,6 +108,12 @@ void TextureCache::Clear()
     textureCache.clear();
 }
 
+TextureCache::Statistics TextureCache::GetStatistics()
+{
+    std::lock_guard lock(textureCacheMutex);
+    return textureStatistics;
+}
+
 bool TextureCache::Contains(const std::wstring& fileName)
 {
     std::lock_guard lock(textureCacheMutex);
@@ -143,8 +151,13 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
         throw std::runtime_error("File not found.");
 
     std::lock_guard lock(textureCacheMutex);
-    if (const auto cached = textureCache.find(fileName); cached != textureCache.end())
-        return device.CreateTexture(cached->second);
+    if (const auto cached = textureCache.find(fileName); cached != textureCache.end()) {
+        auto texture = device.CreateTexture(cached->second);
+        texture->SetName(fileName);
+        ++textureStatistics.cacheHits;
+        return texture;
+    }
+    const auto loadStart = std::chrono::steady_clock::now();
 
     DirectX::TexMetadata metadata;
     DirectX::ScratchImage scratchImage;
@@ -194,6 +207,9 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
         GenerateMips(texture);
 
     textureCache[fileName] = textureResource;
+    ++textureStatistics.filesDecoded;
+    textureStatistics.loadMilliseconds +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart).count();
     return texture;
 }
 
@@ -275,8 +291,7 @@ void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture)
 
 void CommandList::GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool isSRGB)
 {
-    if (!generateMipsPSO)
-        generateMipsPSO = std::make_shared<GenerateMipsPSO>(device);
+    const std::shared_ptr<GenerateMipsPSO>& generateMipsPSO = device.GetGenerateMipsPSO();
     SetPipelineState(generateMipsPSO->GetPipelineState());
     SetComputeRootSignature(generateMipsPSO->GetRootSignature());
 

@@ -4,6 +4,8 @@
 #include "d3d12/RootSignature.h"
 #include "d3d12/ThrowIfFailed.h"
 
+#include <chrono>
+
 namespace {
 
 class MakeComputePipelineState : public ComputePipelineState {
@@ -41,8 +43,10 @@ void ComputePipelineState::Create()
     if (computeShader)
         desc.CS = computeShader->GetBytecode();
     desc.NodeMask = device.GetNodeMask();
+    const auto start = std::chrono::steady_clock::now();
     ThrowIfFailed(device.GetD3D12Device()->CreateComputePipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
                   CreationFailure());
+    device.RecordPipelineCreation(std::chrono::steady_clock::now() - start);
     d3d12PipelineState->SetName(std::wstring(name.begin(), name.end()).c_str());
     created = true;
 }

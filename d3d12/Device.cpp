@@ -2,6 +2,7 @@
 
 #include "d3d12/CommandQueue.h"
 #include "d3d12/DescriptorAllocator.h"
+#include "d3d12/GenerateMipsPSO.h"
 #include "d3d12/ThrowIfFailed.h"
 
 #include <d3d12sdklayers.h>
@@ -41,11 +42,32 @@ Device::Device(std::shared_ptr<AdapterData> adapterDataIn)
 
 Device::~Device()
 {
+    // Its null views belong to the descriptor allocators.
+    generateMipsPSO.reset();
     for (auto& allocator : descriptorAllocators)
         allocator.reset();
     copyQueue.reset();
     computeQueue.reset();
     directQueue.reset();
+}
+
+const std::shared_ptr<GenerateMipsPSO>& Device::GetGenerateMipsPSO()
+{
+    std::call_once(generateMipsOnce, [this] { generateMipsPSO = std::make_shared<GenerateMipsPSO>(*this); });
+    return generateMipsPSO;
+}
+
+void Device::RecordPipelineCreation(std::chrono::steady_clock::duration elapsed)
+{
+    pipelinesCreated.fetch_add(1, std::memory_order_relaxed);
+    pipelineNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count(),
+                                  std::memory_order_relaxed);
+}
+
+PipelineStatistics Device::GetPipelineStatistics() const
+{
+    return {pipelinesCreated.load(std::memory_order_relaxed),
+            static_cast<double>(pipelineNanoseconds.load(std::memory_order_relaxed)) / 1e6};
 }
 
 void Device::ConfigureInfoQueue()

@@ -13,8 +13,11 @@
 #include <wrl/client.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -35,6 +38,13 @@ class RootSignature;
 class Shader;
 class GraphicsPipelineState;
 class ComputePipelineState;
+class GenerateMipsPSO;
+
+// Pipeline states a device has compiled so far, and the time that took.
+struct PipelineStatistics {
+    uint32_t created = 0;
+    double milliseconds = 0.0;
+};
 
 class Device {
 public:
@@ -90,6 +100,14 @@ public:
     CreateComputePipelineState(const std::string& name, const std::shared_ptr<RootSignature>& rootSignature,
                                const std::shared_ptr<Shader>& computeShader);
 
+    // The mip-generation pipeline, one for the device and shared by all its command lists;
+    // made on first use (the renderer asks for it right after it creates the device).
+    const std::shared_ptr<GenerateMipsPSO>& GetGenerateMipsPSO();
+
+    // Pipeline states report their compilation here (any thread).
+    void RecordPipelineCreation(std::chrono::steady_clock::duration elapsed);
+    PipelineStatistics GetPipelineStatistics() const;
+
 protected:
     explicit Device(std::shared_ptr<AdapterData> adapterData);
 
@@ -105,4 +123,8 @@ private:
     std::unique_ptr<CommandQueue> copyQueue;
     std::array<std::unique_ptr<DescriptorAllocator>, D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES> descriptorAllocators;
     uint32_t nodeMask = 0;
+    std::shared_ptr<GenerateMipsPSO> generateMipsPSO;
+    std::once_flag generateMipsOnce;
+    std::atomic<uint32_t> pipelinesCreated{0};
+    std::atomic<int64_t> pipelineNanoseconds{0};
 };

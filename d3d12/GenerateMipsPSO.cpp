@@ -50,6 +50,8 @@ GenerateMipsPSO::GenerateMipsPSO(Device& device)
     desc.Init_1_1(GenerateMipsRoot::NumRootParameters, rootParameters, 1, &linearClampSampler);
     rootSignature = device.CreateRootSignature("GenerateMipsPSOSignature", desc);
     pipelineState = device.CreateComputePipelineState("GenerateMipsPSO", rootSignature, GenerateMipsShader());
+    // Compiled now, while the device is being set up, rather than in the first texture load.
+    pipelineState->Create();
 
     defaultUAV = device.AllocateDescriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, GenerateMipsRoot::MaxMipsPerPass);
     for (uint32_t i = 0; i < GenerateMipsRoot::MaxMipsPerPass; ++i) {

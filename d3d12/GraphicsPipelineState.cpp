@@ -5,6 +5,8 @@
 #include "d3d12/RootSignature.h"
 #include "d3d12/ThrowIfFailed.h"
 
+#include <chrono>
+
 namespace {
 
 class MakeGraphicsPipelineState : public GraphicsPipelineState {
@@ -114,8 +116,10 @@ void GraphicsPipelineState::Create()
     if (rootSignature)
         d3d12RootSignature = rootSignature->GetD3D12RootSignature();
     desc.pRootSignature = d3d12RootSignature.Get();
+    const auto start = std::chrono::steady_clock::now();
     ThrowIfFailed(device.GetD3D12Device()->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&d3d12PipelineState)),
                   CreationFailure());
+    device.RecordPipelineCreation(std::chrono::steady_clock::now() - start);
     d3d12PipelineState->SetName(std::wstring(name.begin(), name.end()).c_str());
     created = true;
 }

@@ -45,6 +45,8 @@ bool D3DRenderer12::Initialize(std::shared_ptr<WindowSurface> windowSurface)
     adapterReader->ReadAdapters();
     adapterData = AdapterReader::ChooseAdapter(adapterReader->GetAdapters());
     device = Device::Create(adapterData);
+    // Texture loads and the GUI's font need mip generation; its pipeline is compiled once, now.
+    device->GetGenerateMipsPSO();
 
     swapChain = device->CreateSwapChain(window->GetHandle(), backBufferFormat);
     width = swapChain->GetWidth();

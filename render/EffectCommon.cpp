@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <map>
+#include <mutex>
 
 using namespace DirectX;
 
@@ -36,6 +38,20 @@ XMFLOAT4X4 Identity()
 XMMATRIX InverseTranspose(FXMMATRIX matrix)
 {
     return XMMatrixTranspose(XMMatrixInverse(nullptr, matrix));
+}
+
+// Several effects share a shader file: each file is read once per process and its bytecode
+// shared (blobs are immutable). A failed read is not remembered.
+ComPtr<ID3DBlob> ReadShaderOnce(const std::string& fileName)
+{
+    static std::mutex mutex;
+    static std::map<std::string, ComPtr<ID3DBlob>> blobs;
+    std::lock_guard lock(mutex);
+    if (const auto found = blobs.find(fileName); found != blobs.end())
+        return found->second;
+    ComPtr<ID3DBlob> blob = ReadShaderBytecode(fileName);
+    blobs.emplace(fileName, blob);
+    return blob;
 }
 
 constexpr D3D12_INPUT_ELEMENT_DESC MeshInputElements[] = {
@@ -84,7 +100,7 @@ D3D12_INPUT_LAYOUT_DESC MeshInputLayout()
 
 std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
 {
-    auto shader = std::make_shared<VertexShader>(ReadShaderBytecode(fileName), "main", fileName);
+    auto shader = std::make_shared<VertexShader>(ReadShaderOnce(fileName), "main", fileName);
     shader->SetInputLayout(MeshInputLayout());
     shader->primitiveTopologyType = VertexShader::Triangle;
     return shader;
@@ -92,7 +108,7 @@ std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName)
 
 std::shared_ptr<PixelShader> LoadPixelShader(const std::string& fileName)
 {
-    return std::make_shared<PixelShader>(ReadShaderBytecode(fileName), "main", fileName);
+    return std::make_shared<PixelShader>(ReadShaderOnce(fileName), "main", fileName);
 }
 
 std::shared_ptr<PixelShader> EmptyPixelShader()

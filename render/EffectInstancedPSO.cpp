@@ -83,6 +83,8 @@ EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, con
     rootSignature = CreateRootSignature(*device, roots);
     pipelineState = device->CreateGraphicsPipelineState(std::string("PSOFor") + PixelShaderFile, rootSignature,
                                                         vertexShader, pixelShader);
+    // Compiled here, with the effect, so that the first frame's recording compiles nothing.
+    pipelineState->Create();
     defaultSRV = effect::CreateDefaultSRV(*device);
     if (skinned)
         boneTransforms = std::make_unique<effect::BoneTransforms>();

@@ -74,6 +74,8 @@ EffectPSO::EffectPSO(std::shared_ptr<Device> effectDevice, bool enableLighting, 
     rootSignature = CreateLitRootSignature(*device, "RootSignFor" + pixelShaderFile);
     pipelineState =
         device->CreateGraphicsPipelineState("PSOFor" + pixelShaderFile, rootSignature, vertexShader, pixelShader);
+    // Compiled here, with the effect, so that the first frame's recording compiles nothing.
+    pipelineState->Create();
     defaultSRV = effect::CreateDefaultSRV(*device);
     if (skinned)
         boneTransforms = std::make_unique<effect::BoneTransforms>();

@@ -54,6 +54,8 @@ EffectShadowInstancedPSO::EffectShadowInstancedPSO(std::shared_ptr<Device> effec
     rootSignature = CreateRootSignature(*device, vertexShaderFile, skinned);
     pipelineState =
         device->CreateGraphicsPipelineState("PSOFor" + vertexShaderFile, rootSignature, vertexShader, pixelShader);
+    // Compiled here, with the effect, so that the first frame's recording compiles nothing.
+    pipelineState->Create();
     if (skinned)
         boneTransforms = std::make_unique<effect::BoneTransforms>();
 }

@@ -47,6 +47,8 @@ EffectShadowPSO::EffectShadowPSO(std::shared_ptr<Device> effectDevice, std::shar
     pixelShader = ShadowPixelStage(*shadowManager);
     rootSignature = CreateShadowRootSignature(*device);
     pipelineState = device->CreateGraphicsPipelineState("PSOForBasicShadow", rootSignature, vertexShader, pixelShader);
+    // Compiled here, with the effect, so that the first frame's recording compiles nothing.
+    pipelineState->Create();
 }
 
 EffectShadowPSO::~EffectShadowPSO() = default;

@@ -249,6 +249,8 @@ void GUI::CreatePipeline(const RenderTarget& renderTarget)
     pixelShader->SetDepthStencilFormat(depth ? depth->GetD3D12ResourceDesc().Format : DXGI_FORMAT_UNKNOWN);
 
     pipelineState = device.CreateGraphicsPipelineState("ImGuiPSO", rootSignature, vertexShader, pixelShader);
+    // Compiled here, with the effect, so that the first frame's recording compiles nothing.
+    pipelineState->Create();
 }
 
 // --- Drawing -------------------------------------------------------------------------------

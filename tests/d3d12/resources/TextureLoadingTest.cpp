@@ -270,6 +270,8 @@ TEST_F(TextureLoadingTest, SameNameIsDecodedOnceAndOtherSpellingsAgain)
     const auto second = Load(path.wstring());
     EXPECT_NE(first, second);
     EXPECT_EQ(first->GetD3D12Resource(), second->GetD3D12Resource());
+    // The menus and the live-object report show a cached texture under its file name too.
+    EXPECT_EQ(second->GetName(), path.wstring());
 
     const std::wstring otherSpelling = (path.parent_path() / "." / path.filename()).wstring();
     auto list = DirectQueue().GetCommandList();
