@@ -1,13 +1,18 @@
 // Time from launch to the first presented frame of the demo world, split into stages, for a
-// cold start (no model caches beside the models) and a warm one (caches from the cold run).
+// cold start (no model caches beside the models, an empty driver shader cache) and a warm one
+// (the caches the cold run wrote).
 //
 // Each start runs in a fresh process (the texture cache and the pipelines live as long as the
 // process), so the program starts itself twice as a child: "startup_bench" prints the table,
 // "startup_bench --child" runs one start-up in its run directory and prints its stage times.
-// Run with DISPLAY set; the run directory is the one the build fills.
+// Pipeline compilation and texture loading happen inside the engine's steps; their times come
+// from the device's and the texture cache's own counters and are taken out of the step they
+// happened in. Run with DISPLAY set; the run directory is the one the build fills.
 
 #include "app/WindowSurface.h"
 #include "app/WindowSurfaceConfig.h"
+#include "d3d12/Device.h"
+#include "d3d12/TextureCache.h"
 #include "events/EventManager.h"
 #include "events/Events.h"
 #include "logic/Engine.h"
@@ -36,15 +41,29 @@ namespace fs = std::filesystem;
 
 // The stages in the order the engine goes through them.
 enum class Stage {
-    ProcessStart,    // process start to the engine's first call (loader, static objects)
-    WindowAndDevice, // Engine::Initialize: window, adapter, device, swap chain, renderer, logic, music
-    FirstTick,       // first update: human view, world file, actors, models, textures and mips
-    FirstFrame,      // first render: scene pass, menus, execute and present
+    ProcessStart,        // process start to the engine's first call (loader, static objects)
+    WindowAndDevice,     // Engine::Initialize: window, adapter, device, swap chain, logic, music
+    ShadersAndPipelines, // pipeline compilation, wherever it happens
+    WorldAndModels,      // first update: human view, world file, actors, model imports
+    TexturesAndMips,     // texture files decoded, uploaded and given their mips
+    FirstFrame,          // first render: scene pass, menus, execute and present
     Count
 };
 
+// What the start did, beside the times: each of these should happen once per object.
+enum class Tally { PipelinesCreated, TexturesDecoded, TextureCacheHits, Count };
+
 constexpr std::array<const char*, static_cast<size_t>(Stage::Count)> kStageNames{
-    "process start", "window and device", "world, models, textures", "first frame"};
+    "process start",    "window and device", "shaders and pipelines",
+    "world and models", "textures and mips", "first frame"};
+constexpr std::array<const char*, static_cast<size_t>(Tally::Count)> kTallyNames{
+    "pipelines compiled", "texture files decoded", "texture cache hits"};
+
+// One child's report: the stage times, then the tallies, after them in the same stream.
+struct StartReport {
+    std::array<double, static_cast<size_t>(Stage::Count)> times{};
+    std::array<double, static_cast<size_t>(Tally::Count)> tallies{};
+};
 
 double Milliseconds(Clock::duration span)
 {
@@ -75,19 +94,42 @@ double ProcessAgeMilliseconds()
     return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// One start-up in this process; prints "stage milliseconds" lines for the parent.
+// The counters that split the engine's steps.
+struct Counters {
+    double pipelineMs = 0.0;
+    double textureMs = 0.0;
+};
+
+Counters ReadCounters(const Device& device)
+{
+    return {device.GetPipelineStatistics().milliseconds, TextureCache::GetStatistics().loadMilliseconds};
+}
+
+// One start-up in this process; prints "index value" lines for the parent: the stages, then
+// the tallies from index Stage::Count on.
 int RunOneStart()
 {
-    std::array<double, static_cast<size_t>(Stage::Count)> times{};
-    times[static_cast<size_t>(Stage::ProcessStart)] = ProcessAgeMilliseconds();
+    StartReport report;
+    auto& times = report.times;
+    const auto at = [](Stage stage) { return static_cast<size_t>(stage); };
+    times[at(Stage::ProcessStart)] = ProcessAgeMilliseconds();
 
     EventManager events("Start-up benchmark", true);
     ApplicationOptions options;
     std::shared_ptr<Engine> engine = Engine::Get();
     auto mark = Clock::now();
+    Counters before;
+    // Charges the time since the last lap to `stage`, less the pipeline and texture work done
+    // meanwhile, which goes to their own stages.
     const auto lap = [&](Stage stage) {
         const auto now = Clock::now();
-        times[static_cast<size_t>(stage)] = Milliseconds(now - mark);
+        const Counters after = ReadCounters(*engine->GetRenderer()->GetDevice());
+        const double pipelineMs = after.pipelineMs - before.pipelineMs;
+        const double textureMs = after.textureMs - before.textureMs;
+        times[at(Stage::ShadersAndPipelines)] += pipelineMs;
+        times[at(Stage::TexturesAndMips)] += textureMs;
+        times[at(stage)] += Milliseconds(now - mark) - pipelineMs - textureMs;
+        before = after;
         mark = now;
     };
     if (!engine->Initialize(MakeMainWindowConfig(HINSTANCE{}, options)))
@@ -95,12 +137,17 @@ int RunOneStart()
     ShowWindow(engine->GetRenderer()->GetWindow()->GetHandle(), SW_SHOW);
     lap(Stage::WindowAndDevice);
     events.TriggerEvent(std::make_shared<EvtData_Update_Tick>(16'666'667, 16'666'667));
-    lap(Stage::FirstTick);
+    lap(Stage::WorldAndModels);
     engine->Render();
     lap(Stage::FirstFrame);
 
+    const TextureCache::Statistics textures = TextureCache::GetStatistics();
+    report.tallies = {static_cast<double>(engine->GetRenderer()->GetDevice()->GetPipelineStatistics().created),
+                      static_cast<double>(textures.filesDecoded), static_cast<double>(textures.cacheHits)};
     for (size_t stage = 0; stage < times.size(); ++stage)
         std::printf("%zu %.1f\n", stage, times[stage]);
+    for (size_t tally = 0; tally < report.tallies.size(); ++tally)
+        std::printf("%zu %.0f\n", times.size() + tally, report.tallies[tally]);
     std::fflush(stdout);
     engine->Shutdown();
     Engine::SetGlobal(nullptr);
@@ -108,7 +155,7 @@ int RunOneStart()
 }
 
 // Runs "--child" in the run directory and reads back its stage times.
-bool RunChild(std::array<double, static_cast<size_t>(Stage::Count)>& times)
+bool RunChild(StartReport& report)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -128,8 +175,10 @@ bool RunChild(std::array<double, static_cast<size_t>(Stage::Count)>& times)
     size_t stage = 0;
     double value = 0.0;
     while (output && std::fscanf(output, "%zu %lf", &stage, &value) == 2) {
-        if (stage < times.size())
-            times[stage] = value;
+        if (stage < report.times.size())
+            report.times[stage] = value;
+        else if (stage - report.times.size() < report.tallies.size())
+            report.tallies[stage - report.times.size()] = value;
     }
     if (output)
         std::fclose(output);
@@ -146,6 +195,13 @@ void RemoveModelCaches()
             fs::remove(entry.path());
     }
 }
+
+// The driver's shader cache of the cold start starts empty; the warm start reuses it.
+std::string FreshDriverCache()
+{
+    char folder[] = "/tmp/kelvane-startup-shaders.XXXXXX";
+    return mkdtemp(folder) ? folder : std::string();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,21 +209,28 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
         return RunOneStart();
 
-    std::array<double, static_cast<size_t>(Stage::Count)> cold{}, warm{};
+    const std::string driverCache = FreshDriverCache();
+    if (!driverCache.empty())
+        setenv("MESA_SHADER_CACHE_DIR", driverCache.c_str(), 1);
+    StartReport cold, warm;
     RemoveModelCaches();
     const bool coldRan = RunChild(cold);
     const bool warmRan = RunChild(warm);
+    if (!driverCache.empty())
+        fs::remove_all(driverCache);
     if (!coldRan || !warmRan) {
         std::fprintf(stderr, "a start-up failed (is DISPLAY set, is the run directory built?)\n");
         return 1;
     }
     std::printf("%-26s %10s %10s\n", "start-up stage (ms)", "cold", "warm");
     double coldTotal = 0.0, warmTotal = 0.0;
-    for (size_t stage = 0; stage < cold.size(); ++stage) {
-        std::printf("%-26s %10.1f %10.1f\n", kStageNames[stage], cold[stage], warm[stage]);
-        coldTotal += cold[stage];
-        warmTotal += warm[stage];
+    for (size_t stage = 0; stage < cold.times.size(); ++stage) {
+        std::printf("%-26s %10.1f %10.1f\n", kStageNames[stage], cold.times[stage], warm.times[stage]);
+        coldTotal += cold.times[stage];
+        warmTotal += warm.times[stage];
     }
     std::printf("%-26s %10.1f %10.1f\n", "launch to first frame", coldTotal, warmTotal);
+    for (size_t tally = 0; tally < cold.tallies.size(); ++tally)
+        std::printf("%-26s %10.0f %10.0f\n", kTallyNames[tally], cold.tallies[tally], warm.tallies[tally]);
     return 0;
 }
