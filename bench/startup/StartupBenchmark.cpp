@@ -1,6 +1,7 @@
 // Time from launch to the first presented frame of the demo world, split into stages, for a
 // cold start (no model caches beside the models, an empty driver shader cache) and a warm one
-// (the caches the cold run wrote).
+// (the model caches the cold run wrote, the driver's usual shader cache of earlier runs: one
+// cold run does not fill it, as the driver compiles some variants only on later runs).
 //
 // Each start runs in a fresh process (the texture cache and the pipelines live as long as the
 // process), so the program starts itself twice as a child: "startup_bench" prints the table,
@@ -27,6 +28,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -196,7 +198,7 @@ void RemoveModelCaches()
     }
 }
 
-// The driver's shader cache of the cold start starts empty; the warm start reuses it.
+// The driver's shader cache of the cold start: a new, empty folder.
 std::string FreshDriverCache()
 {
     char folder[] = "/tmp/kelvane-startup-shaders.XXXXXX";
@@ -209,15 +211,21 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--child") == 0)
         return RunOneStart();
 
+    const char* usualCache = std::getenv("MESA_SHADER_CACHE_DIR");
+    const std::string usualCacheDir = usualCache ? usualCache : "";
     const std::string driverCache = FreshDriverCache();
     if (!driverCache.empty())
         setenv("MESA_SHADER_CACHE_DIR", driverCache.c_str(), 1);
     StartReport cold, warm;
     RemoveModelCaches();
     const bool coldRan = RunChild(cold);
-    const bool warmRan = RunChild(warm);
     if (!driverCache.empty())
         fs::remove_all(driverCache);
+    if (usualCache)
+        setenv("MESA_SHADER_CACHE_DIR", usualCacheDir.c_str(), 1);
+    else
+        unsetenv("MESA_SHADER_CACHE_DIR");
+    const bool warmRan = RunChild(warm);
     if (!coldRan || !warmRan) {
         std::fprintf(stderr, "a start-up failed (is DISPLAY set, is the run directory built?)\n");
         return 1;
