@@ -2,6 +2,7 @@
 
 #include "d3d12/Device.h"
 #include "d3d12/ThrowIfFailed.h"
+#include "d3d12/StructQueries.h"
 
 #include <d3dx12.h>
 
@@ -114,7 +115,7 @@ void CommandList::ResolveSubresource(const ComPtr<ID3D12Resource>& destination, 
     TransitionBarrier(source.Get(), D3D12_RESOURCE_STATE_RESOLVE_SOURCE, sourceSubresource);
     FlushResourceBarriers();
     d3d12CommandList->ResolveSubresource(destination.Get(), destinationSubresource, source.Get(), sourceSubresource,
-                                         destination->GetDesc().Format);
+                                         GetResourceDesc(destination.Get()).Format);
     TrackResource(destination);
     TrackResource(source);
 }

@@ -10,6 +10,7 @@
 #include "d3d12/Texture.h"
 #include "d3d12/TextureCache.h"
 #include "d3d12/ThrowIfFailed.h"
+#include "d3d12/StructQueries.h"
 
 #include "texture/TextureErrors.h"
 
@@ -203,7 +204,7 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
     }
     CopyTextureSubresource(texture, 0, static_cast<uint32_t>(subresources.size()), subresources.data());
 
-    if (subresources.size() < textureResource->GetDesc().MipLevels)
+    if (subresources.size() < GetResourceDesc(textureResource.Get()).MipLevels)
         GenerateMips(texture);
 
     textureCache[fileName] = textureResource;
@@ -233,7 +234,7 @@ void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture)
     const ComPtr<ID3D12Resource> d3d12Resource = texture->GetD3D12Resource();
     if (!d3d12Resource)
         return;
-    D3D12_RESOURCE_DESC desc = d3d12Resource->GetDesc();
+    D3D12_RESOURCE_DESC desc = GetResourceDesc(d3d12Resource.Get());
     if (desc.MipLevels == 1)
         return;
     if (desc.Dimension != D3D12_RESOURCE_DIMENSION_TEXTURE2D || desc.DepthOrArraySize != 1 || desc.SampleDesc.Count > 1)
@@ -252,7 +253,7 @@ void CommandList::GenerateMips(const std::shared_ptr<Texture>& texture)
         uavDesc.Format = Texture::GetUAVCompatibleFormat(desc.Format);
 
         const D3D12_RESOURCE_DESC descs[] = {aliasDesc, uavDesc};
-        const D3D12_RESOURCE_ALLOCATION_INFO allocationInfo = d3d12Device->GetResourceAllocationInfo(0, 2, descs);
+        const D3D12_RESOURCE_ALLOCATION_INFO allocationInfo = GetAllocationInfo(d3d12Device, 0, 2, descs);
 
         D3D12_HEAP_DESC heapDesc{};
         heapDesc.SizeInBytes = allocationInfo.SizeInBytes;

@@ -1,6 +1,7 @@
 #include "d3d12/DescriptorAllocatorPage.h"
 
 #include "d3d12/ThrowIfFailed.h"
+#include "d3d12/StructQueries.h"
 
 namespace {
 class MakeDescriptorAllocatorPage : public DescriptorAllocatorPage {
@@ -28,7 +29,7 @@ DescriptorAllocatorPage::DescriptorAllocatorPage(ID3D12Device* device, D3D12_DES
     desc.Flags = D3D12_DESCRIPTOR_HEAP_FLAG_NONE;
     desc.NodeMask = 0;
     ThrowIfFailed(device->CreateDescriptorHeap(&desc, IID_PPV_ARGS(&d3d12DescriptorHeap)));
-    baseDescriptor = d3d12DescriptorHeap->GetCPUDescriptorHandleForHeapStart();
+    baseDescriptor = GetCpuHeapStart(d3d12DescriptorHeap.Get());
     descriptorHandleIncrementSize = device->GetDescriptorHandleIncrementSize(type);
 }
 

@@ -2,6 +2,7 @@
 
 #include "d3d12/CommandList.h"
 #include "d3d12/ThrowIfFailed.h"
+#include "d3d12/StructQueries.h"
 
 #include <bit>
 #include <new>
@@ -106,8 +107,8 @@ void DynamicDescriptorHeap::CommitDescriptorTables(CommandList& commandList, con
     ID3D12GraphicsCommandList* d3d12CommandList = commandList.GetD3D12CommandList().Get();
     if (!currentDescriptorHeap || numFreeHandles < numDescriptorsToCommit) {
         currentDescriptorHeap = RequestDescriptorHeap();
-        currentCPUDescriptorHandle = currentDescriptorHeap->GetCPUDescriptorHandleForHeapStart();
-        currentGPUDescriptorHandle = currentDescriptorHeap->GetGPUDescriptorHandleForHeapStart();
+        currentCPUDescriptorHandle = GetCpuHeapStart(currentDescriptorHeap.Get());
+        currentGPUDescriptorHandle = GetGpuHeapStart(currentDescriptorHeap.Get());
         numFreeHandles = numDescriptorsPerHeap;
         commandList.SetDescriptorHeap(heapType, currentDescriptorHeap.Get());
         // The tables copied into the previous heap are no longer bound.

@@ -3,6 +3,7 @@
 #include "d3d12/Device.h"
 #include "d3d12/ResourceStateTracker.h"
 #include "d3d12/ThrowIfFailed.h"
+#include "d3d12/StructQueries.h"
 
 #include <d3dx12.h>
 
@@ -45,7 +46,7 @@ D3D12_RESOURCE_DESC Resource::GetD3D12ResourceDesc() const
 {
     D3D12_RESOURCE_DESC desc{};
     if (d3d12Resource)
-        desc = d3d12Resource->GetDesc();
+        desc = GetResourceDesc(d3d12Resource.Get());
     return desc;
 }
 
@@ -63,7 +64,7 @@ void Resource::CheckFeatureSupport()
 {
     if (!d3d12Resource)
         return;
-    formatSupport.Format = d3d12Resource->GetDesc().Format;
+    formatSupport.Format = GetResourceDesc(d3d12Resource.Get()).Format;
     ThrowIfFailed(device.GetD3D12Device()->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &formatSupport,
                                                                sizeof(formatSupport)));
 }

@@ -2,6 +2,7 @@
 
 #include "d3d12/CommandList.h"
 #include "d3d12/Device.h"
+#include "d3d12/StructQueries.h"
 
 #include <stdexcept>
 #include <string>
@@ -37,7 +38,7 @@ void Texture::CreateViews()
     if (!d3d12Resource)
         return;
     ID3D12Device5* d3d12Device = device.GetD3D12Device().Get();
-    const D3D12_RESOURCE_DESC desc = d3d12Resource->GetDesc();
+    const D3D12_RESOURCE_DESC desc = GetResourceDesc(d3d12Resource.Get());
 
     if ((desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET) &&
         CheckFormatSupport(D3D12_FORMAT_SUPPORT1_RENDER_TARGET)) {

@@ -206,11 +206,10 @@ void GUI::CreatePipeline(const RenderTarget& renderTarget)
         D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, 0.0f, FLT_MAX, D3D12_SHADER_VISIBILITY_PIXEL);
 
     // Input assembler layout on; no hull, domain, geometry or amplification stages.
-    constexpr D3D12_ROOT_SIGNATURE_FLAGS flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
-                                                 D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
-                                                 D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
-                                                 D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
-    static_assert(flags == 0x1D);
+    const D3D12_ROOT_SIGNATURE_FLAGS flags = D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT |
+                                             D3D12_ROOT_SIGNATURE_FLAG_DENY_HULL_SHADER_ROOT_ACCESS |
+                                             D3D12_ROOT_SIGNATURE_FLAG_DENY_DOMAIN_SHADER_ROOT_ACCESS |
+                                             D3D12_ROOT_SIGNATURE_FLAG_DENY_GEOMETRY_SHADER_ROOT_ACCESS;
     CD3DX12_VERSIONED_ROOT_SIGNATURE_DESC rootDesc;
     rootDesc.Init_1_1(NumGuiRootParameters, parameters, 1, &sampler0, flags);
     rootSignature = device.CreateRootSignature("GUIRootSignature", rootDesc);

@@ -13,6 +13,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneNode.h"
 #include "scene/ShadowCameraNode.h"
+#include "d3d12/StructQueries.h"
 
 #include <DirectXTex.h>
 #include <DxgiFormatNames.h>
@@ -351,5 +352,5 @@ const char* NodeMenuUI::DimensionName(D3D12_RESOURCE_DIMENSION dimension)
 D3D12_RESOURCE_DESC NodeMenuUI::TextureDescription(const Texture& texture)
 {
     const ComPtr<ID3D12Resource> resource = texture.GetD3D12Resource();
-    return resource ? resource->GetDesc() : D3D12_RESOURCE_DESC{};
+    return resource ? GetResourceDesc(resource.Get()) : D3D12_RESOURCE_DESC{};
 }
