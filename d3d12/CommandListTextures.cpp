@@ -297,7 +297,7 @@ void CommandList::GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool
     SetComputeRootSignature(generateMipsPSO->GetRootSignature());
 
     const ComPtr<ID3D12Resource> resource = texture->GetD3D12Resource();
-    const D3D12_RESOURCE_DESC desc = resource->GetDesc();
+    const D3D12_RESOURCE_DESC desc = GetResourceDesc(resource.Get());
 
     D3D12_SHADER_RESOURCE_VIEW_DESC srvDesc{};
     srvDesc.Format = isSRGB ? Texture::GetSRGBFormat(desc.Format) : desc.Format;
