@@ -78,31 +78,55 @@ CommandQueue::~CommandQueue()
     // Lists still in flight may be running on the GPU and hold resources it reads.
     Flush();
     {
-        std::lock_guard lock(inFlightThreadMutex);
+        std::lock_guard lock(poolMutex);
         processInFlightCommandLists = false;
     }
-    inFlightThreadCondition.notify_all();
+    poolChanged.notify_all();
     inFlightThread.join();
 }
 
+// --- The pool of lists ---------------------------------------------------------------------
+
 std::shared_ptr<CommandList> CommandQueue::GetCommandList()
 {
-    std::shared_ptr<CommandList> commandList;
-    if (availableCommandLists.TryPop(commandList))
-        return commandList;
-    // When the GPU has finished everything submitted, each unretired list only waits for the
-    // worker to recycle it: wait for that rather than grow the pool whenever the worker thread
-    // is scheduled late. Callers must not hold the global state lock (the worker's recycling
-    // releases resources under it).
-    if (IsFenceComplete(fenceValue)) {
-        std::unique_lock lock(inFlightThreadMutex);
-        inFlightThreadCondition.wait(
-            lock, [this] { return numUnretiredCommandLists == 0 || !availableCommandLists.Empty(); });
+    {
+        std::unique_lock lock(poolMutex);
+        // The worker notifies after each recycling, which is what ends every wait below.
+        poolChanged.wait(lock, [this] { return !availableCommandLists.empty() || !MustWaitForRecycling(); });
+        if (!availableCommandLists.empty()) {
+            std::shared_ptr<CommandList> commandList = std::move(availableCommandLists.front());
+            availableCommandLists.pop_front();
+            return commandList;
+        }
     }
-    if (availableCommandLists.TryPop(commandList))
-        return commandList;
-    return std::make_shared<MakeCommandList>(device, type);
+    std::shared_ptr<CommandList> commandList = std::make_shared<MakeCommandList>(device, type);
+    std::lock_guard lock(poolMutex);
+    ++numCreatedCommandLists;
+    return commandList;
 }
+
+// With no list free: whether one is bound to come back soon enough that waiting
+// beats growing the pool for good. Called with poolMutex held.
+bool CommandQueue::MustWaitForRecycling() const
+{
+    // Nothing in flight: every list is out for recording and none will return.
+    if (inFlightCommandLists.empty())
+        return false;
+    // The GPU is done with the oldest: only the worker thread stands between it
+    // and the pool, however late it is scheduled.
+    if (IsFenceComplete(inFlightCommandLists.front().fenceValue))
+        return true;
+    // The GPU is that far behind: let it catch up rather than queue more.
+    return inFlightCommandLists.size() >= MaxInFlightCommandLists;
+}
+
+size_t CommandQueue::GetCreatedCommandListCount() const
+{
+    std::lock_guard lock(poolMutex);
+    return numCreatedCommandLists;
+}
+
+// --- Submission ------------------------------------------------------------------------------
 
 uint64_t CommandQueue::ExecuteCommandList(const std::shared_ptr<CommandList>& commandList)
 {
@@ -147,12 +171,11 @@ uint64_t CommandQueue::ExecuteCommandLists(const std::vector<std::shared_ptr<Com
     }
 
     {
-        std::lock_guard lock(inFlightThreadMutex);
+        std::lock_guard lock(poolMutex);
         for (auto& commandList : toBeQueued)
-            inFlightCommandLists.Push({commandList, value});
-        numUnretiredCommandLists += toBeQueued.size();
+            inFlightCommandLists.push_back({std::move(commandList), value});
     }
-    inFlightThreadCondition.notify_all();
+    poolChanged.notify_all();
 
     if (!generateMipsCommandLists.empty()) {
         // Mip generation from a copy list runs on the compute queue once the copy is done.
@@ -196,33 +219,36 @@ void CommandQueue::WaitForFenceValue(uint64_t value) const
 void CommandQueue::Flush()
 {
     {
-        std::unique_lock lock(inFlightThreadMutex);
-        inFlightThreadCondition.wait(lock, [this] { return numUnretiredCommandLists == 0; });
+        std::unique_lock lock(poolMutex);
+        poolChanged.wait(lock, [this] { return inFlightCommandLists.empty(); });
     }
     WaitForFenceValue(fenceValue);
 }
 
+// --- The recycling worker --------------------------------------------------------------------
+
 void CommandQueue::ProcessInFlightCommandLists()
 {
     for (;;) {
-        InFlightEntry entry;
+        InFlightEntry oldest;
         {
-            std::unique_lock lock(inFlightThreadMutex);
-            inFlightThreadCondition.wait(
-                lock, [this] { return !processInFlightCommandLists || !inFlightCommandLists.Empty(); });
-            if (!inFlightCommandLists.TryPop(entry))
+            std::unique_lock lock(poolMutex);
+            poolChanged.wait(lock, [this] { return !processInFlightCommandLists || !inFlightCommandLists.empty(); });
+            if (inFlightCommandLists.empty())
                 return; // asked to stop and nothing left
+            // It stays at the front, still counted as in flight, until it is back in the pool.
+            oldest = inFlightCommandLists.front();
         }
 
-        WaitForFenceValue(entry.fenceValue);
-        entry.commandList->Reset();
-        availableCommandLists.Push(entry.commandList);
-        entry.commandList.reset();
+        WaitForFenceValue(oldest.fenceValue);
+        // Outside the pool's lock: resetting releases resources under the global state lock.
+        oldest.commandList->Reset();
 
         {
-            std::lock_guard lock(inFlightThreadMutex);
-            --numUnretiredCommandLists;
+            std::lock_guard lock(poolMutex);
+            availableCommandLists.push_back(std::move(oldest.commandList));
+            inFlightCommandLists.pop_front();
         }
-        inFlightThreadCondition.notify_all();
+        poolChanged.notify_all();
     }
 }

@@ -1,9 +1,8 @@
 #pragma once
 // One Direct3D 12 command queue with its fence. Hands out recycled command
 // lists, submits them, and runs a worker thread that waits for submitted lists
-// to finish on the GPU and returns them to the pool.
-
-#include "d3d12/ThreadSafeQueue.h"
+// to finish on the GPU and returns them to the pool. The pool is bounded: once
+// enough lists are in flight, asking for one waits for the oldest to come back.
 
 #include <windows.h>
 
@@ -14,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,7 +33,14 @@ public:
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
 
-    // A list ready for recording: a recycled one when available, else a new one.
+    // Lists submitted but not yet recycled beyond which GetCommandList waits for
+    // the oldest instead of creating another: three frames of a few submissions
+    // each (every submission also takes a list for its first-use barriers).
+    static constexpr size_t MaxInFlightCommandLists = 16;
+
+    // A list ready for recording: a recycled one when available, else a new one
+    // (see MaxInFlightCommandLists). Callers must not hold the global state lock:
+    // the worker's recycling releases resources under it.
     std::shared_ptr<CommandList> GetCommandList();
 
     // Submits and returns the fence value that marks completion of the submission.
@@ -53,6 +60,8 @@ public:
     uint64_t GetFenceValue() const { return fenceValue; }
     // The worker thread's debug name, e.g. "ProccessInFlightCommandLists (Direct)".
     const std::string& GetInFlightThreadName() const { return inFlightThreadName; }
+    // Lists this queue has created so far: the size its pool has reached.
+    size_t GetCreatedCommandListCount() const;
 
 private:
     struct InFlightEntry {
@@ -60,6 +69,7 @@ private:
         uint64_t fenceValue = 0;
     };
 
+    bool MustWaitForRecycling() const;
     void ProcessInFlightCommandLists();
 
     Device& device;
@@ -68,15 +78,16 @@ private:
     ComPtr<ID3D12Fence> fence;
     std::atomic<uint64_t> fenceValue{0};
 
-    ThreadSafeQueue<InFlightEntry> inFlightCommandLists;
-    ThreadSafeQueue<std::shared_ptr<CommandList>> availableCommandLists;
-
-    // Guard the worker's sleep and the count of lists submitted but not yet
-    // recycled; the worker sleeps on the condition while there is nothing to
-    // retire, and Flush sleeps on it until the count reaches zero.
-    std::mutex inFlightThreadMutex;
-    std::condition_variable inFlightThreadCondition;
-    size_t numUnretiredCommandLists = 0;
+    // The pool, guarded by poolMutex. A submitted list stays at the front of
+    // inFlightCommandLists until the worker has reset it and moved it to
+    // availableCommandLists, so the front is always the oldest unrecycled list.
+    // poolChanged wakes the worker when lists are submitted or it must stop,
+    // and GetCommandList and Flush when a list has been recycled.
+    mutable std::mutex poolMutex;
+    std::condition_variable poolChanged;
+    std::deque<InFlightEntry> inFlightCommandLists;
+    std::deque<std::shared_ptr<CommandList>> availableCommandLists;
+    size_t numCreatedCommandLists = 0;
     bool processInFlightCommandLists = true;
 
     std::string inFlightThreadName;

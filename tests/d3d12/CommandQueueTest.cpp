@@ -4,6 +4,7 @@
 
 #include "d3d12/CommandList.h"
 #include "d3d12/CommandQueue.h"
+#include "d3d12/ResourceStateTracker.h"
 
 #include <set>
 
@@ -58,6 +59,33 @@ TEST_F(CommandQueueTest, FlushReturnsOnlyAfterTheSubmittedListsAreRecycled)
         queue.ExecuteCommandList(again);
     }
     queue.Flush();
+}
+
+TEST_F(CommandQueueTest, SubmittingFasterThanTheGpuRunsReusesABoundedPoolOfLists)
+{
+    // A queue of its own, so that the count of lists it creates starts from zero.
+    CommandQueue queue(TestDevice(), D3D12_COMMAND_LIST_TYPE_DIRECT);
+    constexpr uint64_t size = 16 << 20;
+    ComPtr<ID3D12Resource> source = CreateBuffer(size, D3D12_HEAP_TYPE_UPLOAD);
+    ComPtr<ID3D12Resource> destination = CreateBuffer(size, D3D12_HEAP_TYPE_DEFAULT);
+    ResourceStateTracker::AddGlobalResourceState(destination.Get());
+
+    // Each copy takes the GPU far longer than recording and submitting it takes the
+    // loop, so the GPU falls behind at once and stays behind.
+    for (int i = 0; i < 100; ++i) {
+        auto list = queue.GetCommandList();
+        list->TransitionBarrier(destination.Get(), D3D12_RESOURCE_STATE_COPY_DEST,
+                                D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, true);
+        list->GetD3D12CommandList()->CopyBufferRegion(destination.Get(), 0, source.Get(), 0, size);
+        list->TrackResource(source);
+        list->TrackResource(destination);
+        queue.ExecuteCommandList(list);
+    }
+    queue.Flush();
+
+    // At most the bound in flight, plus the list whose barrier list was being taken.
+    EXPECT_LE(queue.GetCreatedCommandListCount(), CommandQueue::MaxInFlightCommandLists + 1);
+    ResourceStateTracker::ReleaseResource(destination);
 }
 
 TEST_F(CommandQueueTest, ThreadNamesFollowTheQueueType)
