@@ -4,6 +4,8 @@
 #include "d3d12/Device.h"
 #include "d3d12/StructQueries.h"
 
+#include <DirectXTex.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -101,40 +103,12 @@ bool Texture::IsUAVCompatible() const
 
 bool Texture::IsSRGBFormat(DXGI_FORMAT format)
 {
-    switch (format) {
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-    case DXGI_FORMAT_BC1_UNORM_SRGB:
-    case DXGI_FORMAT_BC2_UNORM_SRGB:
-    case DXGI_FORMAT_BC3_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-    case DXGI_FORMAT_B8G8R8X8_UNORM_SRGB:
-    case DXGI_FORMAT_BC7_UNORM_SRGB:
-        return true;
-    default:
-        return false;
-    }
+    return DirectX::IsSRGB(format);
 }
 
 DXGI_FORMAT Texture::GetSRGBFormat(DXGI_FORMAT format)
 {
-    switch (format) {
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-        return DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
-    case DXGI_FORMAT_BC1_UNORM:
-        return DXGI_FORMAT_BC1_UNORM_SRGB;
-    case DXGI_FORMAT_BC2_UNORM:
-        return DXGI_FORMAT_BC2_UNORM_SRGB;
-    case DXGI_FORMAT_BC3_UNORM:
-        return DXGI_FORMAT_BC3_UNORM_SRGB;
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-        return DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
-    case DXGI_FORMAT_B8G8R8X8_UNORM:
-        return DXGI_FORMAT_B8G8R8X8_UNORM_SRGB;
-    case DXGI_FORMAT_BC7_UNORM:
-        return DXGI_FORMAT_BC7_UNORM_SRGB;
-    default:
-        return format;
-    }
+    return DirectX::MakeSRGB(format);
 }
 
 DXGI_FORMAT Texture::GetUAVCompatibleFormat(DXGI_FORMAT format)
