@@ -44,6 +44,11 @@ std::vector<std::string> ChildEnvironment(const std::vector<EnvironmentChange>& 
 
 Program::Program(const LaunchSettings& settings)
 {
+    if (!settings.menuLayout.empty()) {
+        std::error_code ignored; // a missing layout leaves the program its own default
+        std::filesystem::copy_file(settings.menuLayout, settings.executable.parent_path() / "imgui.ini",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    }
     const std::string path = settings.executable.string();
     const std::string directory = settings.workingDirectory.string();
     const std::string output = settings.outputFile.string();

@@ -46,6 +46,10 @@ struct LaunchSettings {
     std::vector<EnvironmentChange> environment;
     // Output and error streams go to this file; empty keeps the test's own streams.
     std::filesystem::path outputFile;
+    // Copied over imgui.ini beside the executable before the start: the program saves the
+    // menus' positions there on exit, and a window an earlier run moved would be somewhere
+    // else than where a test clicks. Empty keeps what is there.
+    std::filesystem::path menuLayout = ENGINE_MENU_LAYOUT;
 };
 
 class Program {
