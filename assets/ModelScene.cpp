@@ -5,6 +5,8 @@
 #include <assimp/IOStream.hpp>
 #include <assimp/config.h>
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <unordered_set>
 
@@ -93,10 +95,57 @@ const aiScene* ImportModel(Assimp::Importer& importer, const std::string& modelP
 void WriteCache(const aiScene& scene, const std::filesystem::path& cachePath)
 {
     Assimp::Exporter exporter;
-    exporter.Export(&scene, "assbin", cachePath.string());
+    if (exporter.Export(&scene, "assbin", cachePath.string()) == aiReturn_SUCCESS)
+        WriteCacheDigest(cachePath);
+}
+
+// FNV-1a over the file's bytes, as 16 hex digits; nothing when the file cannot be read.
+std::optional<std::string> DigestOfFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    uint64_t hash = 0xcbf29ce484222325ull;
+    char buffer[64 * 1024];
+    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0) {
+        for (std::streamsize i = 0; i < file.gcount(); ++i) {
+            hash ^= static_cast<unsigned char>(buffer[i]);
+            hash *= 0x100000001b3ull;
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text);
 }
 
 } // namespace
+
+std::filesystem::path CacheDigestPathOf(const std::filesystem::path& cachePath)
+{
+    std::filesystem::path digest = cachePath;
+    digest += ".digest";
+    return digest;
+}
+
+bool WriteCacheDigest(const std::filesystem::path& cachePath)
+{
+    const std::optional<std::string> digest = DigestOfFile(cachePath);
+    if (!digest)
+        return false;
+    std::ofstream file(CacheDigestPathOf(cachePath), std::ios::binary | std::ios::trunc);
+    file << *digest << '\n';
+    return static_cast<bool>(file);
+}
+
+bool CacheMatchesDigest(const std::filesystem::path& cachePath)
+{
+    std::ifstream file(CacheDigestPathOf(cachePath), std::ios::binary);
+    std::string written;
+    if (!(file >> written))
+        return false;
+    const std::optional<std::string> digest = DigestOfFile(cachePath);
+    return digest && *digest == written;
+}
 
 std::filesystem::path CachePathOf(const std::string& modelPath)
 {
@@ -109,7 +158,11 @@ ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
     result.importer = MakeImporter();
     const std::filesystem::path cachePath = CachePathOf(modelPath);
 
-    if (std::filesystem::is_regular_file(cachePath)) {
+    if (std::filesystem::is_regular_file(cachePath) && !CacheMatchesDigest(cachePath)) {
+        std::cerr << cachePath.string()
+                  << ": model cache unreadable (its digest is missing or does not match), importing " << modelPath
+                  << " again\n";
+    } else if (std::filesystem::is_regular_file(cachePath)) {
         result.scene = result.importer->ReadFile(cachePath.string(), CacheReadFlags);
         if (result.scene) {
             result.fromCache = true;

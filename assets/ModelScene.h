@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum class ModelKind {
@@ -43,6 +44,15 @@ struct ModelScene {
 
 // The model path with its extension replaced by "assbin".
 std::filesystem::path CachePathOf(const std::string& modelPath);
+
+// The cache reader trusts the counts a cache declares, so a damaged cache could take the
+// program down inside it. Every cache is written with a digest of its bytes in a file beside
+// it ("<cache>.digest"); a cache whose digest is missing or differs is imported again instead.
+std::filesystem::path CacheDigestPathOf(const std::filesystem::path& cachePath);
+// Writes the digest of the cache as it is on disk; false when the cache cannot be read.
+bool WriteCacheDigest(const std::filesystem::path& cachePath);
+// True when the cache's bytes match the digest written beside it.
+bool CacheMatchesDigest(const std::filesystem::path& cachePath);
 
 // Reads the cache beside the model when it is a regular file and readable; otherwise (no cache,
 // or a damaged one) imports the model with the kind's flags and rewrites the cache. Failures are

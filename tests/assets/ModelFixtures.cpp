@@ -269,6 +269,7 @@ void SaveAsCache(const aiScene& scene, const std::string& modelPath)
     std::filesystem::create_directories(cache.parent_path());
     if (exporter.Export(&scene, "assbin", cache.string()) != aiReturn_SUCCESS)
         throw std::runtime_error("cannot write " + cache.string() + ": " + exporter.GetErrorString());
+    WriteCacheDigest(cache);
 }
 
 } // namespace ModelFixtures

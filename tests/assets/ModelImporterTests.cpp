@@ -20,6 +20,7 @@
 #include "scene/MeshNode.h"
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -411,6 +412,41 @@ TEST_F(ModelImporterTest, ACorruptCacheFallsBackToTheModelAndIsRewritten)
     // The rewritten cache serves the next import on its own.
     std::filesystem::remove(path);
     ExpectSameRecords(Records(ImportStatic(path)), fresh);
+}
+
+// The cache reader trusts what a cache declares; a cache damaged past its header (a flipped
+// byte) or one without its digest is never handed to it.
+TEST_F(ModelImporterTest, ACacheThatDoesNotMatchItsDigestIsImportedAgain)
+{
+    const std::string path = WriteMultiMaterialObj();
+    const std::vector<MeshRecord> fresh = Records(ImportStatic(path));
+    const std::filesystem::path cache = "models/multi.assbin";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"flipped byte",
+         [&] {
+             std::fstream file(cache, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekg(static_cast<std::streamoff>(std::filesystem::file_size(cache) / 2));
+             const char byte = static_cast<char>(file.peek() ^ 0x5A);
+             file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(cache) / 2));
+             file.put(byte);
+         }},
+        {"digest removed", [&] { std::filesystem::remove(CacheDigestPathOf(cache)); }},
+    };
+    for (const auto& spoiled : cases) {
+        SCOPED_TRACE(spoiled.name);
+        ASSERT_TRUE(CacheMatchesDigest(cache));
+        spoiled.spoil();
+        EXPECT_FALSE(CacheMatchesDigest(cache));
+        ::testing::internal::CaptureStderr();
+        const std::vector<MeshRecord> again = Records(ImportStatic(path));
+        const std::string messages = ::testing::internal::GetCapturedStderr();
+        ExpectSameRecords(again, fresh);
+        EXPECT_NE(messages.find("digest"), std::string::npos) << messages;
+        EXPECT_TRUE(CacheMatchesDigest(cache)) << "the cache is rewritten with its digest";
+    }
 }
 
 } // namespace
