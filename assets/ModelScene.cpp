@@ -158,20 +158,21 @@ ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
     result.importer = MakeImporter();
     const std::filesystem::path cachePath = CachePathOf(modelPath);
 
-    if (std::filesystem::is_regular_file(cachePath) && !CacheMatchesDigest(cachePath)) {
-        std::cerr << cachePath.string()
-                  << ": model cache unreadable (its digest is missing or does not match), importing " << modelPath
-                  << " again\n";
-    } else if (std::filesystem::is_regular_file(cachePath)) {
-        result.scene = result.importer->ReadFile(cachePath.string(), CacheReadFlags);
-        if (result.scene) {
-            result.fromCache = true;
-            return result;
+    if (std::filesystem::is_regular_file(cachePath)) {
+        // Only a cache that matches its digest reaches the reader; a damaged or foreign cache
+        // is rebuilt from the model rather than failing the model.
+        std::string problem = "its digest is missing or does not match";
+        if (CacheMatchesDigest(cachePath)) {
+            result.scene = result.importer->ReadFile(cachePath.string(), CacheReadFlags);
+            if (result.scene) {
+                result.fromCache = true;
+                return result;
+            }
+            problem = result.importer->GetErrorString();
+            result.importer = MakeImporter();
         }
-        // A damaged or foreign cache is rebuilt from the model rather than failing the model.
-        std::cerr << cachePath.string() << ": model cache unreadable (" << result.importer->GetErrorString()
-                  << "), importing " << modelPath << " again\n";
-        result.importer = MakeImporter();
+        std::cerr << cachePath.string() << ": model cache unreadable (" << problem << "), importing " << modelPath
+                  << " again\n";
     }
 
     result.scene = ImportModel(*result.importer, modelPath, kind);
