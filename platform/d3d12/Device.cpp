@@ -129,6 +129,9 @@ VkResult Device::Initialize(VkPhysicalDevice physicalDevice)
     VkPhysicalDeviceVulkan13Features want13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, &wantRobustness};
     want13.dynamicRendering = VK_TRUE;
     want13.synchronization2 = VK_TRUE;
+    // A vertex stage may write outputs the pixel stage does not read, as shaders shared by
+    // several effects do.
+    want13.maintenance4 = v13.maintenance4;
     VkPhysicalDeviceVulkan12Features want12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, &want13};
     want12.timelineSemaphore = VK_TRUE;
     want12.samplerMirrorClampToEdge = v12.samplerMirrorClampToEdge;

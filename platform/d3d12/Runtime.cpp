@@ -34,10 +34,23 @@ void PostToInfoQueues(D3D12_MESSAGE_SEVERITY severity, D3D12_MESSAGE_CATEGORY ca
         queue->Post(category, severity, D3D12_MESSAGE_ID_UNKNOWN, text);
 }
 
+// Every image lives in VK_IMAGE_LAYOUT_GENERAL: resource states become access masks and stages
+// in barriers, never layout changes, so that descriptors and copies never need to know the
+// state a resource is in. The layer's hint that a copy would be faster in a transfer layout
+// therefore fires on every copy, and it does not apply to the CPU rasteriser, which stores
+// every image the same way whatever its layout.
+bool IsGeneralLayoutHint(VkDebugUtilsMessageTypeFlagsEXT types, const VkDebugUtilsMessengerCallbackDataEXT* data)
+{
+    return (types & VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT) && data && data->pMessageIdName &&
+           std::strcmp(data->pMessageIdName, "UNASSIGNED-CoreValidation-DrawState-InvalidImageLayout") == 0;
+}
+
 VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
-                                                   VkDebugUtilsMessageTypeFlagsEXT,
+                                                   VkDebugUtilsMessageTypeFlagsEXT types,
                                                    const VkDebugUtilsMessengerCallbackDataEXT* data, void*)
 {
+    if (IsGeneralLayoutHint(types, data))
+        return VK_FALSE;
     D3D12_MESSAGE_SEVERITY d3dSeverity = D3D12_MESSAGE_SEVERITY_MESSAGE;
     if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT)
         d3dSeverity = D3D12_MESSAGE_SEVERITY_ERROR;
