@@ -4,7 +4,6 @@
 #include "assets/Mesh.h"
 #include "assets/MeshImport.h"
 #include "assets/ModelScene.h"
-#include "assets/SceneValidation.h"
 #include "assets/SkeletonImport.h"
 #include "scene/MeshNode.h"
 
@@ -19,20 +18,6 @@ namespace {
 
 using Materials = std::vector<std::shared_ptr<Material>>;
 using Meshes = std::vector<std::shared_ptr<Mesh>>;
-
-// The scene of the model when it can be read and its indices hold; else a message and null.
-ModelScene ReadCheckedScene(const std::string& modelPath, ModelKind kind)
-{
-    ModelScene model = ReadModelScene(modelPath, kind);
-    if (!model.scene)
-        return model;
-    if (std::string fault = FindSceneFault(*model.scene); !fault.empty()) {
-        std::cerr << modelPath << ": model refused: " << fault << (model.fromCache ? " (read from its cache)" : "")
-                  << '\n';
-        model.scene = nullptr;
-    }
-    return model;
-}
 
 Materials ImportMaterials(CommandList& commandList, const aiScene& scene, const std::string& modelPath,
                           bool invertNormalY)
@@ -96,7 +81,7 @@ std::shared_ptr<SceneNode> BuildNodeTree(const aiNode& source, const std::shared
 
 std::shared_ptr<SceneNode> ImportStaticModel(CommandList& commandList, const std::string& modelPath, bool invertNormalY)
 {
-    const ModelScene model = ReadCheckedScene(modelPath, ModelKind::Static);
+    const ModelScene model = ReadModelScene(modelPath, ModelKind::Static);
     if (!model.scene)
         return nullptr;
     const aiScene& scene = *model.scene;
@@ -108,7 +93,7 @@ std::shared_ptr<SceneNode> ImportStaticModel(CommandList& commandList, const std
 std::shared_ptr<SceneNode> ImportSkinnedModelInto(const SkinnedDataSink& sink, CommandList& commandList,
                                                   const std::string& modelPath, bool invertNormalY)
 {
-    const ModelScene model = ReadCheckedScene(modelPath, ModelKind::Skinned);
+    const ModelScene model = ReadModelScene(modelPath, ModelKind::Skinned);
     if (!model.scene)
         return nullptr;
     const aiScene& scene = *model.scene;

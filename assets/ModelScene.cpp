@@ -1,13 +1,19 @@
 #include "assets/ModelScene.h"
 
+#include "assets/SceneValidation.h"
+
+#include <assimp/BaseImporter.h>
 #include <assimp/DefaultIOSystem.h>
 #include <assimp/Exporter.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/config.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <unordered_set>
 
 namespace {
@@ -63,10 +69,43 @@ private:
     std::unordered_set<Assimp::IOStream*> open;
 };
 
-std::unique_ptr<Assimp::Importer> MakeImporter()
+// True when the reader lists an extension the file name ends with (compared in lower case,
+// whole: some extensions hold a dot themselves).
+bool ReaderClaims(Assimp::BaseImporter& reader, const std::string& lowerFileName)
+{
+    std::set<std::string> extensions;
+    reader.GetExtensionList(extensions);
+    return std::any_of(extensions.begin(), extensions.end(), [&](const std::string& extension) {
+        const std::string suffix = "." + extension;
+        return lowerFileName.size() > suffix.size() &&
+               lowerFileName.compare(lowerFileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+}
+
+// When no reader of a file's extension recognises its contents, Assimp offers the file to
+// every other reader in turn, and some of those accept almost any text: a damaged ".gltf" then
+// reaches a reader of another format that loops forever on it or leaves a scene without a root
+// node. A model's extension names its format, so the importer keeps only the readers of that
+// extension; a file none of them reads is not imported.
+void KeepOnlyReadersOf(Assimp::Importer& importer, const std::filesystem::path& file)
+{
+    std::string name = file.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (size_t i = importer.GetImporterCount(); i-- > 0;) {
+        Assimp::BaseImporter* reader = importer.GetImporter(i);
+        // An unregistered reader is no longer the importer's to delete.
+        if (!ReaderClaims(*reader, name) && importer.UnregisterLoader(reader) == aiReturn_SUCCESS)
+            delete reader;
+    }
+}
+
+// An importer for one file: its streams are closed with it and only the readers of the file's
+// extension are offered the file.
+std::unique_ptr<Assimp::Importer> MakeImporter(const std::filesystem::path& file)
 {
     auto importer = std::make_unique<Assimp::Importer>();
     importer->SetIOHandler(new ClosingIOSystem); // the importer owns it
+    KeepOnlyReadersOf(*importer, file);
     return importer;
 }
 
@@ -81,14 +120,54 @@ uint32_t ImportFlagsOf(ModelKind kind)
     return StaticImportFlags;
 }
 
-const aiScene* ImportModel(Assimp::Importer& importer, const std::string& modelPath, ModelKind kind)
+void SetImportProperties(Assimp::Importer& importer)
 {
     importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(modelPath, ImportFlagsOf(kind));
+}
+
+// What became of reading one file, a model or its cache.
+enum class ReadOutcome {
+    Read,       // the scene passed its checks
+    Unreadable, // the importer, or one of its post-processing steps, gave up on the file
+    Refused,    // the scene was read but an index in it points outside its list
+};
+
+struct FileRead {
+    ReadOutcome outcome = ReadOutcome::Unreadable;
+    const aiScene* scene = nullptr; // set when Read
+    std::string problem;            // the importer's error or the scene's fault otherwise
+};
+
+// Assimp's post-processing steps take a well-formed scene for granted and abort the whole
+// process on some broken ones (a scene without a root node, as an importer that only half
+// understood a file leaves it). So the file is read with no step but the validation the flags
+// ask for, the scene's indices are checked, and only then is it post-processed: the same steps
+// in the same order as one ReadFile with all the flags runs them. The result is checked again.
+FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, uint32_t flags)
+{
+    const uint32_t validation = flags & aiProcess_ValidateDataStructure;
+    const aiScene* raw = importer.ReadFile(path, validation);
+    if (!raw)
+        return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};
+    if (std::string fault = FindSceneFault(*raw); !fault.empty())
+        return {ReadOutcome::Refused, nullptr, fault};
+    const aiScene* scene = importer.ApplyPostProcessing(flags & ~validation);
     if (!scene)
-        std::cerr << modelPath << ": model not imported: " << importer.GetErrorString() << '\n';
-    return scene;
+        return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};
+    if (std::string fault = FindSceneFault(*scene); !fault.empty())
+        return {ReadOutcome::Refused, nullptr, fault};
+    return {ReadOutcome::Read, scene, {}};
+}
+
+// The message for a model that gives no scene, naming the model.
+void ReportUnusable(const std::string& modelPath, const FileRead& read, bool fromCache)
+{
+    if (read.outcome == ReadOutcome::Refused)
+        std::cerr << modelPath << ": model refused: " << read.problem << (fromCache ? " (read from its cache)" : "")
+                  << '\n';
+    else
+        std::cerr << modelPath << ": model not imported: " << read.problem << '\n';
 }
 
 // A cache that cannot be written (read-only folder, full disk) only costs the next run an import.
@@ -155,28 +234,38 @@ std::filesystem::path CachePathOf(const std::string& modelPath)
 ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
 {
     ModelScene result;
-    result.importer = MakeImporter();
     const std::filesystem::path cachePath = CachePathOf(modelPath);
 
     if (std::filesystem::is_regular_file(cachePath)) {
+        result.importer = MakeImporter(cachePath);
         // Only a cache that matches its digest reaches the reader; a damaged or foreign cache
         // is rebuilt from the model rather than failing the model.
         std::string problem = "its digest is missing or does not match";
         if (CacheMatchesDigest(cachePath)) {
-            result.scene = result.importer->ReadFile(cachePath.string(), CacheReadFlags);
-            if (result.scene) {
+            const FileRead cached = ReadCheckedFile(*result.importer, cachePath.string(), CacheReadFlags);
+            if (cached.outcome == ReadOutcome::Read) {
+                result.scene = cached.scene;
                 result.fromCache = true;
                 return result;
             }
-            problem = result.importer->GetErrorString();
-            result.importer = MakeImporter();
+            if (cached.outcome == ReadOutcome::Refused) {
+                ReportUnusable(modelPath, cached, true);
+                return result;
+            }
+            problem = cached.problem;
         }
         std::cerr << cachePath.string() << ": model cache unreadable (" << problem << "), importing " << modelPath
                   << " again\n";
     }
 
-    result.scene = ImportModel(*result.importer, modelPath, kind);
-    if (result.scene)
-        WriteCache(*result.scene, cachePath);
+    result.importer = MakeImporter(modelPath);
+    SetImportProperties(*result.importer);
+    const FileRead imported = ReadCheckedFile(*result.importer, modelPath, ImportFlagsOf(kind));
+    if (imported.outcome != ReadOutcome::Read) {
+        ReportUnusable(modelPath, imported, false);
+        return result;
+    }
+    result.scene = imported.scene;
+    WriteCache(*result.scene, cachePath);
     return result;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Reading a model's post-processed Assimp scene, with the cache file beside the model: the
 // first import post-processes the model and writes the result as "assbin" next to it; later
-// imports read that file instead and only regenerate the bounding boxes.
+// imports read that file instead and only regenerate the bounding boxes. Every scene passes the
+// index checks (FindSceneFault) before its post-processing and after it; a scene that fails
+// them is refused and never cached.
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -55,7 +57,9 @@ bool WriteCacheDigest(const std::filesystem::path& cachePath);
 bool CacheMatchesDigest(const std::filesystem::path& cachePath);
 
 // Reads the cache beside the model when it is a regular file and readable; otherwise (no cache,
-// or a damaged one) imports the model with the kind's flags and rewrites the cache. Failures are
-// written to stderr naming the file; a failed cache write is ignored. Throws
-// std::filesystem::filesystem_error when the cache file's status cannot be queried.
+// or a damaged one) imports the model with the kind's flags and rewrites the cache. `scene` is
+// null when the model cannot be read or its scene (from the model or from a sound cache) is
+// refused by the index checks. Failures are written to stderr naming the model: "<model>: model
+// not imported: <why>" or "<model>: model refused: <fault>"; a failed cache write is ignored.
+// Throws std::filesystem::filesystem_error when the cache file's status cannot be queried.
 ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind);

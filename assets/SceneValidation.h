@@ -1,9 +1,9 @@
 #pragma once
-// The index checks a scene must pass before it is built: the cache is read without Assimp's
-// own validation, and a skinned import does not request it either, so an index into a list
-// (a face's vertex, a mesh's material, a node's mesh, a bone's vertex) is checked here once
-// instead of being trusted where it is used. A mesh without vertices is refused as well: there
-// would be nothing to upload.
+// The index checks a scene must pass before it is post-processed and again before it is built:
+// the cache is read without Assimp's own validation, and a skinned import does not request it
+// either, so an index into a list (a face's vertex, a mesh's material, a node's mesh, a bone's
+// vertex) is checked here once instead of being trusted where it is used, by Assimp's steps or
+// by ours. A scene without a root node, or a mesh without vertices, is refused as well.
 
 #include <string>
 

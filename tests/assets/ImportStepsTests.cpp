@@ -97,6 +97,46 @@ TEST_F(ModelSceneTest, AMissingModelGivesNoSceneAMessageAndNoCache)
     EXPECT_FALSE(std::filesystem::exists("models/none.assbin"));
 }
 
+// Files that once took the process down inside Assimp. A text that is not glTF, named ".gltf"
+// or ".glb", went on to a reader of another format, which left a scene without a root node
+// (post-processing then aborts) or looped forever; a file of that format read by its own
+// reader can leave such a scene too.
+TEST_F(ModelSceneTest, FilesThatBreakAssimpAreRefusedWithAMessageAndNotCached)
+{
+    const struct {
+        const char* path;
+        std::string bytes;
+        const char* staticSays;
+        const char* skinnedSays;
+    } cases[] = {
+        {"models/a.gltf", ":geometrynode", "model not imported", "model not imported"},
+        {"models/b.gltf", "\"geometrynode", "model not imported", "model not imported"},
+        {"models/c.glb", ")indexarray", "model not imported", "model not imported"},
+        {"models/d.glb", "_indexarray", "model not imported", "model not imported"},
+        {"models/e.glb", "asset\":{\"iexporteindexarrayC", "model not imported", "model not imported"},
+        {"models/f.ogex", "GeometryNode {}", "model not imported", "model refused: the scene has no root node"},
+    };
+    for (const auto& c : cases) {
+        WriteText(c.path, c.bytes);
+        for (const ModelKind kind : {ModelKind::Static, ModelKind::Skinned}) {
+            const bool skinned = kind == ModelKind::Skinned;
+            SCOPED_TRACE(std::string(c.path) + (skinned ? " skinned" : " static"));
+            ::testing::internal::CaptureStderr();
+            const ModelScene read = ReadModelScene(c.path, kind);
+            const std::string messages = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(read.scene, nullptr);
+            const std::string says = std::string(c.path) + ": " + (skinned ? c.skinnedSays : c.staticSays);
+            EXPECT_NE(messages.find(says), std::string::npos) << messages;
+            EXPECT_FALSE(std::filesystem::exists(CachePathOf(c.path)));
+        }
+    }
+
+    // The extension picks the readers whatever its case.
+    const std::string model = WriteTwoBoneChainGltf();
+    std::filesystem::rename(model, "models/chain/CHAIN.GLTF");
+    EXPECT_NE(ReadModelScene("models/chain/CHAIN.GLTF", ModelKind::Skinned).scene, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Index checks
 

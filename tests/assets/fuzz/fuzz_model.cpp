@@ -1,6 +1,7 @@
 // libFuzzer entry point for the model import path: the first byte of the input chooses what the
 // rest is (a model cache, or a model file of one of the formats the demo's tools write), and the
-// scene read from it must be refused by the index checks or be safe to build meshes from.
+// scene read from it must be refused with a message or pass the index checks and be safe to
+// build meshes from.
 // Mesh and material building need a command list and stay out; the checks guard them.
 #include "assets/ModelScene.h"
 #include "assets/SceneValidation.h"
@@ -8,9 +9,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -18,7 +21,8 @@ namespace {
 // What the input is, by its first byte (modulo the count).
 constexpr std::array<const char*, 4> kExtensions{".assbin", ".obj", ".gltf", ".glb"};
 
-// Touches every index the checks vouched for, so the sanitizers see a wrong vouch.
+// Touches every index the checks vouched for, so the sanitizers see a wrong vouch. Coordinates
+// are summed as bits: a float cast to an integer is undefined for the huge ones a file can hold.
 unsigned WalkScene(const aiScene& scene)
 {
     unsigned sum = 0;
@@ -27,11 +31,11 @@ unsigned WalkScene(const aiScene& scene)
         sum += scene.mMaterials[mesh.mMaterialIndex]->mNumProperties;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             for (unsigned i = 0; i < mesh.mFaces[f].mNumIndices; ++i)
-                sum += static_cast<unsigned>(mesh.mVertices[mesh.mFaces[f].mIndices[i]].x);
+                sum += std::bit_cast<unsigned>(mesh.mVertices[mesh.mFaces[f].mIndices[i]].x);
         }
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights; ++w)
-                sum += static_cast<unsigned>(mesh.mVertices[mesh.mBones[b]->mWeights[w].mVertexId].y);
+                sum += std::bit_cast<unsigned>(mesh.mVertices[mesh.mBones[b]->mWeights[w].mVertexId].y);
         }
     }
     return sum;
@@ -54,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string modelPath = (input.extension() == ".assbin" ? folder / "model.obj" : input).string();
     const ModelScene read = ReadModelScene(modelPath, data[0] & 0x80 ? ModelKind::Skinned : ModelKind::Static);
-    if (read.scene && FindSceneFault(*read.scene).empty()) {
+    if (read.scene) {
+        // The reader hands out checked scenes only.
+        if (!FindSceneFault(*read.scene).empty())
+            std::abort();
         volatile unsigned sink = WalkScene(*read.scene);
         (void)sink;
     }
