@@ -263,8 +263,8 @@ TEST(SteadyStateTest, ThousandsOfDemoFramesKeepMemoryAndGraphicsObjectsFlat)
 
     EXPECT_EQ(last.objects, warm.objects) << "graphics objects grew after the warm-up";
     // Sampled with the queues idle, the heap moves by about 1 KiB from sample to sample with
-    // no trend (and steps down by 7 KiB once); a leak of 32 bytes a frame exceeds the margin
-    // by the default last frame.
+    // no trend (and steps down by 7 KiB once, when the music ends); a leak of 32 bytes a frame
+    // exceeds the margin by the default last frame.
     EXPECT_LT(static_cast<double>(last.heap), static_cast<double>(warm.heap) + 48.0 * 1024.0)
         << "heap grew after the warm-up";
     for (const std::string& error : DebugLayerErrors(*infoQueue.Get()))
