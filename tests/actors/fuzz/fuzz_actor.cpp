@@ -30,16 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ActorFactory factory;
     pugi::xml_document overrides;
     overrides.load_string(kOverrides);
+    std::shared_ptr<Actor> actor;
     try {
-        if (std::shared_ptr<Actor> actor = factory.CreateActor(path, overrides.first_child(), nullptr, 0)) {
+        actor = factory.CreateActor(path, overrides.first_child(), nullptr, 0);
+        if (actor) {
             pugi::xml_document modification;
             modification.load_buffer(data, size);
             factory.ModifyActor(actor, modification.first_child());
-            actor->Destroy();
         }
     } catch (const XmlValueError&) {
     } catch (const XmlRangeError&) {
     }
+    // A modification that stops at a bad value leaves the actor whole; it is taken apart as
+    // its owner, the logic, would at the end (actor and components hold each other).
+    if (actor)
+        actor->Destroy();
     events.Update();
     return 0;
 }
