@@ -1,5 +1,6 @@
 #include "assets/ModelScene.h"
 
+#include "assets/GltfFileCheck.h"
 #include "assets/SceneValidation.h"
 
 #include <assimp/BaseImporter.h>
@@ -144,8 +145,11 @@ struct FileRead {
 // understood a file leaves it). So the file is read with no step but the validation the flags
 // ask for, the scene's indices are checked, and only then is it post-processed: the same steps
 // in the same order as one ReadFile with all the flags runs them. The result is checked again.
+// A glTF file is looked at first for what Assimp's glTF reader itself cannot survive.
 FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, uint32_t flags)
 {
+    if (std::string fault = FindGltfFileFault(path); !fault.empty())
+        return {ReadOutcome::Refused, nullptr, fault};
     const uint32_t validation = flags & aiProcess_ValidateDataStructure;
     const aiScene* raw = importer.ReadFile(path, validation);
     if (!raw)

@@ -7,6 +7,8 @@ pkg_check_modules(ASSIMP REQUIRED IMPORTED_TARGET assimp)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
 pkg_check_modules(DIRECTX_HEADERS REQUIRED IMPORTED_TARGET DirectX-Headers)
 find_package(Threads REQUIRED)
+# JSON reading (header only): the look at glTF models before Assimp reads them.
+find_package(nlohmann_json 3 REQUIRED)
 
 # Dear ImGui: Debian ships the core as a static library and the SDL2 platform
 # backend as source; platform/imgui compiles the backend from where the package puts it.

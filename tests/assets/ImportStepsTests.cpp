@@ -133,8 +133,68 @@ TEST_F(ModelSceneTest, FilesThatBreakAssimpAreRefusedWithAMessageAndNotCached)
 
     // The extension picks the readers whatever its case.
     const std::string model = WriteTwoBoneChainGltf();
-    std::filesystem::rename(model, "models/chain/CHAIN.GLTF");
+    std::filesystem::copy(model, "models/chain/CHAIN.GLTF");
     EXPECT_NE(ReadModelScene("models/chain/CHAIN.GLTF", ModelKind::Skinned).scene, nullptr);
+}
+
+// A binary glTF container of the chain: its JSON, with the first buffer's file taken in as the
+// container's binary chunk.
+std::string ChainAsGlb(std::string json)
+{
+    const std::string uri = "\"uri\":\"chain.bin\",";
+    json.erase(json.find(uri), uri.size());
+    json.resize((json.size() + 3) / 4 * 4, ' ');
+    std::string bin = ReadFileText("models/chain/chain.bin");
+    bin.resize((bin.size() + 3) / 4 * 4, '\0');
+    std::string glb;
+    const auto put = [&glb](size_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            glb += static_cast<char>(value >> shift & 0xFF);
+    };
+    put(0x46546C67); // "glTF"
+    put(2);
+    put(12 + 8 + json.size() + 8 + bin.size());
+    put(json.size());
+    put(0x4E4F534A); // "JSON"
+    glb += json;
+    put(bin.size());
+    put(0x004E4942); // "BIN"
+    return glb + bin;
+}
+
+// glTF lets a skin leave out its inverse bind matrices; Assimp's glTF reader then reads through
+// a null reference, so such a model is refused before it is read.
+TEST_F(ModelSceneTest, ASkinWithoutInverseBindMatricesIsRefusedBeforeTheReaderSeesIt)
+{
+    const std::string intact = ReadFileText(WriteTwoBoneChainGltf());
+    std::string bare = intact;
+    const std::string member = ",\"inverseBindMatrices\":5";
+    bare.erase(bare.find(member), member.size());
+
+    const struct {
+        const char* path;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"models/chain/bare.gltf", bare, "skin 0 has no inverse bind matrices"},
+        {"models/chain/bare.glb", ChainAsGlb(bare), "skin 0 has no inverse bind matrices"},
+        {"models/chain/intact.glb", ChainAsGlb(intact), nullptr},
+    };
+    for (const auto& c : cases) {
+        WriteText(c.path, c.bytes);
+        for (const ModelKind kind : {ModelKind::Static, ModelKind::Skinned}) {
+            SCOPED_TRACE(std::string(c.path) + (kind == ModelKind::Skinned ? " skinned" : " static"));
+            ::testing::internal::CaptureStderr();
+            const ModelScene read = ReadModelScene(c.path, kind);
+            const std::string messages = ::testing::internal::GetCapturedStderr();
+            if (!c.says) {
+                EXPECT_NE(read.scene, nullptr) << messages;
+                continue;
+            }
+            EXPECT_EQ(read.scene, nullptr);
+            EXPECT_NE(messages.find(std::string(c.path) + ": model refused: " + c.says), std::string::npos) << messages;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
