@@ -21,7 +21,8 @@ constexpr size_t kGlbChunkHeaderSize = 8;
 
 uint32_t LittleEndianAt(const std::array<unsigned char, kGlbHeaderSize + kGlbChunkHeaderSize>& bytes, size_t offset)
 {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+           static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
 std::optional<std::string> ReadGltfText(const std::filesystem::path& file)
@@ -42,8 +43,8 @@ std::optional<std::string> ReadGlbJson(const std::filesystem::path& file)
     const uint32_t jsonLength = LittleEndianAt(header, kGlbHeaderSize);
     std::error_code error;
     const uintmax_t fileSize = std::filesystem::file_size(file, error);
-    if (error || LittleEndianAt(header, 0) != kGlbMagic || LittleEndianAt(header, kGlbHeaderSize + 4) != kGlbJsonChunk ||
-        jsonLength > fileSize - header.size())
+    if (error || LittleEndianAt(header, 0) != kGlbMagic ||
+        LittleEndianAt(header, kGlbHeaderSize + 4) != kGlbJsonChunk || jsonLength > fileSize - header.size())
         return std::nullopt;
     std::string json(jsonLength, '\0');
     if (!in.read(json.data(), jsonLength))

@@ -85,8 +85,8 @@ bool ReaderClaims(Assimp::BaseImporter& reader, const std::string& lowerFileName
 
 // When no reader of a file's extension recognises its contents, Assimp offers the file to
 // every other reader in turn, and some of those accept almost any text: a damaged ".gltf" then
-// reaches a reader of another format that loops forever on it or leaves a scene without a root
-// node. A model's extension names its format, so the importer keeps only the readers of that
+// reaches a reader of another format that reads past the end of it or leaves a scene without a
+// root node. A model's extension names its format, so the importer keeps only the readers of that
 // extension; a file none of them reads is not imported.
 void KeepOnlyReadersOf(Assimp::Importer& importer, const std::filesystem::path& file)
 {
