@@ -170,14 +170,16 @@ size_t PngChunkLength(const uint8_t* data, size_t pos)
 
 // The PNG decoder grows its data buffer to the length a chunk declares before reading the
 // chunk, so one damaged length field in a file of a few bytes costs gigabytes of memory.
-// Every chunk up to the end chunk must lie within the file.
+// Every chunk before the end chunk must lie within the file with its checksum: the decoder
+// handles any chunk whose length and type are there, and an empty data chunk cut short after
+// its type makes it copy into a null pointer. Only the end chunk may lose its checksum.
 bool PngChunksWithinFile(const uint8_t* data, size_t size)
 {
-    for (size_t pos = PngSignatureSize; size - pos >= 12; pos += 12 + PngChunkLength(data, pos)) {
-        if (PngChunkLength(data, pos) > size - pos - 12)
-            return false;
+    for (size_t pos = PngSignatureSize; size - pos >= 8; pos += 12 + PngChunkLength(data, pos)) {
         if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
             break;
+        if (size - pos < 12 || PngChunkLength(data, pos) > size - pos - 12)
+            return false;
     }
     return true;
 }
