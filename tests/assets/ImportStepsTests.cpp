@@ -109,8 +109,8 @@ TEST_F(ModelSceneTest, FilesThatBreakAssimpAreRefusedWithAMessageAndNotCached)
         const char* staticSays;
         const char* skinnedSays;
     } cases[] = {
-        {"models/a.gltf", ":geometrynode", "model not imported", "model not imported"},
-        {"models/b.gltf", "\"geometrynode", "model not imported", "model not imported"},
+        {"models/a.gltf", ":geometrynode", "model refused", "model refused"},
+        {"models/b.gltf", "\"geometrynode", "model refused", "model refused"},
         {"models/c.glb", ")indexarray", "model not imported", "model not imported"},
         {"models/d.glb", "_indexarray", "model not imported", "model not imported"},
         {"models/e.glb", "asset\":{\"iexporteindexarrayC", "model not imported", "model not imported"},
@@ -162,14 +162,31 @@ std::string ChainAsGlb(std::string json)
     return glb + bin;
 }
 
-// glTF lets a skin leave out its inverse bind matrices; Assimp's glTF reader then reads through
-// a null reference, so such a model is refused before it is read.
-TEST_F(ModelSceneTest, ASkinWithoutInverseBindMatricesIsRefusedBeforeTheReaderSeesIt)
+// The 32-bit length field at `offset` of a binary container set to `value`.
+std::string WithLengthAt(std::string glb, size_t offset, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        glb[offset + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    return glb;
+}
+
+// glTF files that Assimp's glTF reader does not survive are refused before it reads them:
+// - glTF lets a skin leave out its inverse bind matrices; the reader then reads through a null
+//   reference;
+// - the reader's JSON parser does not check UTF-8, and a damaged byte in a member's name sends
+//   the reader through null pointers;
+// - the reader reserves the size a binary container's chunk declares before reading it.
+TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
 {
     const std::string intact = ReadFileText(WriteTwoBoneChainGltf());
     std::string bare = intact;
     const std::string member = ",\"inverseBindMatrices\":5";
     bare.erase(bare.find(member), member.size());
+    std::string notUtf8 = intact;
+    notUtf8.replace(notUtf8.find("inverseBindMatrices"), 5, "inv\xFF\xFF");
+    const std::string glb = ChainAsGlb(intact);
+    const size_t jsonChunkLength = static_cast<unsigned char>(glb[12]) | static_cast<unsigned char>(glb[13]) << 8;
+    const size_t binChunk = 12 + 8 + jsonChunkLength; // the chain's JSON is shorter than 64 KiB
 
     const struct {
         const char* path;
@@ -178,7 +195,13 @@ TEST_F(ModelSceneTest, ASkinWithoutInverseBindMatricesIsRefusedBeforeTheReaderSe
     } cases[] = {
         {"models/chain/bare.gltf", bare, "skin 0 has no inverse bind matrices"},
         {"models/chain/bare.glb", ChainAsGlb(bare), "skin 0 has no inverse bind matrices"},
-        {"models/chain/intact.glb", ChainAsGlb(intact), nullptr},
+        {"models/chain/not-utf8.gltf", notUtf8, "its JSON is malformed at byte"},
+        {"models/chain/not-utf8.glb", ChainAsGlb(notUtf8), "its JSON is malformed at byte"},
+        {"models/chain/huge-json.glb", WithLengthAt(glb, 12, 0xC0000000u),
+         "chunk 0 of the binary container declares 3221225472 bytes, more than the file holds"},
+        {"models/chain/huge-buffer.glb", WithLengthAt(glb, binChunk, 0xC0000000u),
+         "chunk 1 of the binary container declares 3221225472 bytes, more than the file holds"},
+        {"models/chain/intact.glb", glb, nullptr},
     };
     for (const auto& c : cases) {
         WriteText(c.path, c.bytes);
