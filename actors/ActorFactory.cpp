@@ -13,6 +13,7 @@
 #include "events/Events.h"
 #include "events/IEventManager.h"
 
+#include <filesystem>
 #include <iostream>
 
 ActorFactory::ActorFactory()
@@ -70,6 +71,11 @@ struct PartialActorCleanup {
 std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pugi::xml_node overrides,
                                                  const DirectX::XMFLOAT4X4* initialTransform, ActorId requestedId)
 {
+    // A folder opens like a file, and the size the parser reads of it is enormous.
+    if (std::error_code error; std::filesystem::is_directory(resource, error)) {
+        std::cerr << resource << ": actor not created: the description cannot be read (it is a folder)\n";
+        return {};
+    }
     pugi::xml_document document;
     if (const pugi::xml_parse_result parsed = document.load_file(resource.c_str()); !parsed) {
         std::cerr << resource << ": actor not created: the description cannot be read (" << parsed.description()

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string_view>
+
 namespace {
 
 using testsupport::EventRecorder;
@@ -275,6 +278,7 @@ TEST_F(ActorFactoryTest, AFailedBuildIsReportedWithTheFileAndTheElement)
         std::vector<std::string> expected;
     } cases[] = {
         {"missing.xml", nullptr, {"missing.xml", "cannot be read"}},
+        {"folder.xml/inside.xml", "<Actor/>", {"folder.xml", "cannot be read (it is a folder)"}},
         {"malformed.xml", "<Actor><ProbeComponent></Actor>", {"malformed.xml", "cannot be read"}},
         {"noactor.xml", "<Thing/>", {"noactor.xml", "no Actor element"}},
         {"unknown.xml",
@@ -285,7 +289,9 @@ TEST_F(ActorFactoryTest, AFailedBuildIsReportedWithTheFileAndTheElement)
          {"rejected.xml", "SecondProbeComponent", "rejected"}},
     };
     for (const auto& c : cases) {
-        const std::string file = c.body ? Describe(c.name, c.body) : std::string(c.name);
+        std::string file = c.body ? Describe(c.name, c.body) : std::string(c.name);
+        if (const std::string_view name = c.name; name.find('/') != std::string_view::npos)
+            file = std::filesystem::path(file).parent_path().string(); // the folder holding the file
         testing::internal::CaptureStderr();
         EXPECT_FALSE(factory.CreateActor(file, {}, nullptr, 0)) << c.name;
         const std::string report = testing::internal::GetCapturedStderr();
