@@ -95,6 +95,9 @@ std::string JsonFault(const std::string& json)
     } catch (const nlohmann::json::parse_error& error) {
         // The parser's own text quotes the bytes it stopped at, which may be anything.
         return "its JSON is malformed at byte " + std::to_string(error.byte);
+    } catch (const nlohmann::json::exception&) {
+        // The parser's only other failure: a number beyond the range of a double.
+        return "its JSON holds a number out of range";
     }
 }
 

@@ -111,6 +111,8 @@ TEST_F(ModelSceneTest, FilesThatBreakAssimpAreRefusedWithAMessageAndNotCached)
     } cases[] = {
         {"models/a.gltf", ":geometrynode", "model refused", "model refused"},
         {"models/b.gltf", "\"geometrynode", "model refused", "model refused"},
+        {"models/g.gltf", "{\"asset\":1e999}", "model refused: its JSON holds a number out of range",
+         "model refused: its JSON holds a number out of range"},
         {"models/c.glb", ")indexarray", "model not imported", "model not imported"},
         {"models/d.glb", "_indexarray", "model not imported", "model not imported"},
         {"models/e.glb", "asset\":{\"iexporteindexarrayC", "model not imported", "model not imported"},
