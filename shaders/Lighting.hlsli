@@ -252,9 +252,6 @@ float4 ShadePixel(PixelInput input, bool frontFace)
         const float outer = cos(light.SpotAngle);
         const float inner = cos(light.SpotAngle * 0.8f);
         const float cone = smoothstep(outer, max(inner, outer + 1e-4f), cosAngle);
-        // Outside its cone a spot light adds nothing; most of the view usually is.
-        [branch] if (cone <= 0.0f)
-            continue;
         const float attenuation = cone * Attenuation(light.ConstantAttenuation, light.LinearAttenuation,
                                                      light.QuadraticAttenuation, distance);
         const SurfaceLight lit = Contribution(light.Color.rgb, L, N, V, power);
