@@ -156,6 +156,10 @@ FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, ui
         return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};
     if (std::string fault = FindSceneFault(*raw); !fault.empty())
         return {ReadOutcome::Refused, nullptr, fault};
+    if (flags & aiProcess_PopulateArmatureData) {
+        if (std::string fault = FindArmatureFault(*raw); !fault.empty())
+            return {ReadOutcome::Refused, nullptr, fault};
+    }
     const aiScene* scene = importer.ApplyPostProcessing(flags & ~validation);
     if (!scene)
         return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};

@@ -3,6 +3,7 @@
 #include <assimp/scene.h>
 
 #include <sstream>
+#include <unordered_set>
 
 namespace {
 
@@ -78,4 +79,27 @@ std::string FindSceneFault(const aiScene& scene)
         if (std::string fault = MeshFault(scene, m); !fault.empty())
             return fault;
     return NodeFault(scene, *scene.mRootNode);
+}
+
+std::string FindArmatureFault(const aiScene& scene)
+{
+    if (!scene.mRootNode)
+        return "the scene has no root node";
+    std::unordered_set<std::string> boneNames;
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        for (unsigned b = 0; b < scene.mMeshes[m]->mNumBones; ++b)
+            boneNames.insert(scene.mMeshes[m]->mBones[b]->mName.C_Str());
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        for (unsigned b = 0; b < scene.mMeshes[m]->mNumBones; ++b) {
+            const std::string name = scene.mMeshes[m]->mBones[b]->mName.C_Str();
+            const aiNode* node = scene.mRootNode->FindNode(name.c_str());
+            if (!node)
+                return "bone \"" + name + "\" names no node of the scene";
+            while (node && boneNames.count(node->mName.C_Str()))
+                node = node->mParent;
+            if (!node)
+                return "bone \"" + name + "\" has no node above it that is not a bone";
+        }
+    }
+    return {};
 }

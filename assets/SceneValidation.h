@@ -11,3 +11,9 @@ struct aiScene;
 
 // A description of the first broken index, or "" when every index lies inside its list.
 std::string FindSceneFault(const aiScene& scene);
+
+// For a scene whose bones are given their armature (aiProcess_PopulateArmatureData), a
+// description of the first bone that the step cannot place, or "": each bone must name a node
+// of the scene, and some node above that one must not be a bone (the armature's root). The
+// step aborts the process on a bone it cannot place. Expects a scene FindSceneFault passed.
+std::string FindArmatureFault(const aiScene& scene);

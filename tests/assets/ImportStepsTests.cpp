@@ -177,7 +177,8 @@ std::string WithLengthAt(std::string glb, size_t offset, uint32_t value)
 //   reference;
 // - the reader's JSON parser does not check UTF-8, and a damaged byte in a member's name sends
 //   the reader through null pointers;
-// - the reader reserves the size a binary container's chunk declares before reading it.
+// - the reader reserves the size a binary container's chunk declares before reading it;
+// - a skin's joint outside the scene's tree makes the armature step abort.
 TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
 {
     const std::string intact = ReadFileText(WriteTwoBoneChainGltf());
@@ -186,6 +187,9 @@ TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
     bare.erase(bare.find(member), member.size());
     std::string notUtf8 = intact;
     notUtf8.replace(notUtf8.find("inverseBindMatrices"), 5, "inv\xFF\xFF");
+    std::string orphanJoint = intact; // the joint "Child" is no longer in the scene's tree
+    const std::string parent = R"({"name":"Root","children":[2]})";
+    orphanJoint.replace(orphanJoint.find(parent), parent.size(), R"({"name":"Root","childern":[2]})");
     const std::string glb = ChainAsGlb(intact);
     const size_t jsonChunkLength = static_cast<unsigned char>(glb[12]) | static_cast<unsigned char>(glb[13]) << 8;
     const size_t binChunk = 12 + 8 + jsonChunkLength; // the chain's JSON is shorter than 64 KiB
@@ -220,6 +224,18 @@ TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
             EXPECT_NE(messages.find(std::string(c.path) + ": model refused: " + c.says), std::string::npos) << messages;
         }
     }
+
+    // The armature step of a skinned import aborts on a bone whose node is not in the tree; a
+    // static import has no such step and reads the model.
+    WriteText("models/chain/orphan.gltf", orphanJoint);
+    ::testing::internal::CaptureStderr();
+    const ModelScene skinned = ReadModelScene("models/chain/orphan.gltf", ModelKind::Skinned);
+    const std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(skinned.scene, nullptr);
+    EXPECT_NE(messages.find("models/chain/orphan.gltf: model refused: bone \"Child\" names no node of the scene"),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(ReadModelScene("models/chain/orphan.gltf", ModelKind::Static).scene, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
