@@ -83,8 +83,6 @@ std::string FindSceneFault(const aiScene& scene)
 
 std::string FindArmatureFault(const aiScene& scene)
 {
-    if (!scene.mRootNode)
-        return "the scene has no root node";
     std::unordered_set<std::string> boneNames;
     for (unsigned m = 0; m < scene.mNumMeshes; ++m)
         for (unsigned b = 0; b < scene.mMeshes[m]->mNumBones; ++b)
