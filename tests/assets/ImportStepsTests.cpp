@@ -191,8 +191,10 @@ TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
     const std::string parent = R"({"name":"Root","children":[2]})";
     orphanJoint.replace(orphanJoint.find(parent), parent.size(), R"({"name":"Root","childern":[2]})");
     const std::string glb = ChainAsGlb(intact);
-    const size_t jsonChunkLength = static_cast<unsigned char>(glb[12]) | static_cast<unsigned char>(glb[13]) << 8;
-    const size_t binChunk = 12 + 8 + jsonChunkLength; // the chain's JSON is shorter than 64 KiB
+    size_t jsonChunkLength = 0; // little-endian at byte 12
+    for (int i = 3; i >= 0; --i)
+        jsonChunkLength = jsonChunkLength << 8 | static_cast<unsigned char>(glb[12 + i]);
+    const size_t binChunk = 12 + 8 + jsonChunkLength;
 
     const struct {
         const char* path;
