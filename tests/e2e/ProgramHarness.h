@@ -69,6 +69,9 @@ public:
     std::optional<int> WaitForExit(std::chrono::seconds limit);
     bool Running() { return !WaitForExit(std::chrono::seconds(0)); }
     double SecondsRun() const { return std::chrono::duration<double>(ended - started).count(); }
+    // The call stacks of every thread of a program that is still running, read with gdb, for
+    // the report of a program that hangs; a note instead when they cannot be read.
+    std::string ThreadStacks() const;
 
 private:
     pid_t pid = -1;
