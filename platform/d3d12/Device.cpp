@@ -138,7 +138,16 @@ VkResult Device::Initialize(VkPhysicalDevice physicalDevice)
     VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &want12};
     const VkPhysicalDeviceFeatures& has = supported.features;
     VkPhysicalDeviceFeatures& f = want.features;
-    f.samplerAnisotropy = has.samplerAnisotropy;
+    // The CPU rasteriser filters anisotropically by walking every texel of the footprint
+    // ellipse, whose size follows the texture-coordinate derivatives without a bound. Where a
+    // quad's coordinates run far out (a surface seen edge-on, the helper pixels beside a thin
+    // triangle), one draw walks millions of texels per pixel and keeps the queue busy for
+    // minutes. There anisotropic filters sample trilinearly instead.
+    VkPhysicalDeviceDriverProperties driver{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
+    VkPhysicalDeviceProperties2 properties2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &driver};
+    vkGetPhysicalDeviceProperties2(physical_, &properties2);
+    anisotropicFiltering_ = has.samplerAnisotropy && driver.driverID != VK_DRIVER_ID_MESA_LLVMPIPE;
+    f.samplerAnisotropy = anisotropicFiltering_;
     f.textureCompressionBC = has.textureCompressionBC;
     f.independentBlend = has.independentBlend;
     f.depthClamp = has.depthClamp;
@@ -369,7 +378,7 @@ void Device::RunRetiredLocked(uint64_t completed)
 VkSampler Device::GetSampler(const D3D12_SAMPLER_DESC& d, bool compare)
 {
     VkSamplerCreateInfo info{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
-    const bool anisotropic = IsAnisotropicFilter(d.Filter);
+    const bool anisotropic = anisotropicFiltering_ && IsAnisotropicFilter(d.Filter);
     info.minFilter = MinFilter(d.Filter);
     info.magFilter = MagFilter(d.Filter);
     info.mipmapMode = MipmapMode(d.Filter);

@@ -211,6 +211,8 @@ private:
 
     std::mutex samplerMutex_;
     std::unordered_map<std::string, VkSampler> samplers_;
+    // Whether anisotropic filters sample anisotropically (else trilinearly); see Initialize.
+    bool anisotropicFiltering_ = false;
 
     GpuAddressMap addresses_;
     std::unique_ptr<FenceWatcher> watcher_;

@@ -3,6 +3,8 @@
 #include "D3D12TestFixture.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -204,6 +206,104 @@ TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable)
             }
             ASSERT_EQ(PixelAt(pixels, x, y), expected) << "at " << x << "," << y;
         }
+}
+
+// A surface seen almost edge-on through an anisotropic sampler: the texture coordinates
+// change by 5,000 texels from one pixel to the next (far more, and the footprint's size
+// overflows and is ignored). The draw finishes within the queue wait and shows the
+// texture's one colour.
+TEST_F(RenderingTest, AnisotropicSamplingOfAHugeFootprintFinishes)
+{
+    std::array<uint32_t, 16> texels;
+    texels.fill(Rgba(64, 128, 192, 255));
+    ComPtr<ID3D12Resource> texture = CreateTexture2D(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 1);
+    UploadTexture(texture.Get(), 0, texels.data());
+    D3D12_DESCRIPTOR_HEAP_DESC heapDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, 1,
+                                        D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    ComPtr<ID3D12DescriptorHeap> heap;
+    ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
+    device->CreateShaderResourceView(texture.Get(), nullptr, heap->GetCPUDescriptorHandleForHeapStart());
+
+    D3D12_ROOT_PARAMETER1 params[3]{};
+    params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+    params[0].Constants = {0, 0, 4};
+    params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+    params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
+    params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
+    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV,     1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+    params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+    params[2].DescriptorTable = {1, &range};
+    params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+    D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
+    sampler.Filter = D3D12_FILTER_ANISOTROPIC;
+    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_WRAP;
+    sampler.MaxAnisotropy = 16;
+    ComPtr<ID3D12RootSignature> signature =
+        CreateRootSignature({3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
+    ASSERT_TRUE(signature);
+
+    auto vs = LoadShader("Textured_VS.cso");
+    auto ps = LoadShader("Textured_PS.cso");
+    D3D12_INPUT_ELEMENT_DESC layout[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+         D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+    };
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC psoDesc = DefaultPipeline(signature.Get());
+    psoDesc.VS = Bytecode(vs);
+    psoDesc.PS = Bytecode(ps);
+    psoDesc.InputLayout = {layout, 2};
+    psoDesc.NumRenderTargets = 1;
+    psoDesc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+    // With a depth test the rasteriser runs the full pixel pipeline, not its fast path for a
+    // plain textured quad.
+    psoDesc.DepthStencilState.DepthEnable = TRUE;
+    psoDesc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+    ComPtr<ID3D12PipelineState> pso;
+    ASSERT_EQ(device->CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&pso)), S_OK);
+
+    // The whole target, its texture coordinates running over 320,000 texels in 64 pixels.
+    constexpr float kFar = 8e4f;
+    const float vertices[] = {-1, 1, 0, 0, 1, 1, kFar, 0, -1, -1, 0, kFar, 1, -1, kFar, kFar};
+    const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+    ComPtr<ID3D12Resource> vertexBuffer = CreateUploadBuffer(vertices, sizeof(vertices));
+    ComPtr<ID3D12Resource> indexBuffer = CreateUploadBuffer(indices, sizeof(indices));
+    const float noOffset[64]{};
+    ComPtr<ID3D12Resource> constants = CreateUploadBuffer(noOffset, sizeof(noOffset));
+
+    list->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
+                                nullptr);
+    SetTargetsAndViewport(true, true);
+    list->SetPipelineState(pso.Get());
+    list->SetGraphicsRootSignature(signature.Get());
+    ID3D12DescriptorHeap* heaps[] = {heap.Get()};
+    list->SetDescriptorHeaps(1, heaps);
+    D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 16};
+    D3D12_INDEX_BUFFER_VIEW ibv{indexBuffer->GetGPUVirtualAddress(), sizeof(indices), DXGI_FORMAT_R16_UINT};
+    list->IASetVertexBuffers(0, 1, &vbv);
+    list->IASetIndexBuffer(&ibv);
+    const float tint[4] = {1, 1, 1, 1};
+    list->SetGraphicsRoot32BitConstants(0, 4, tint, 0);
+    list->SetGraphicsRootConstantBufferView(1, constants->GetGPUVirtualAddress());
+    list->SetGraphicsRootDescriptorTable(2, heap->GetGPUDescriptorHandleForHeapStart());
+    list->DrawIndexedInstanced(6, 1, 0, 0, 0);
+    D3D12_RESOURCE_BARRIER barrier =
+        TransitionBarrier(target.Get(), D3D12_RESOURCE_STATE_RENDER_TARGET, D3D12_RESOURCE_STATE_COPY_SOURCE);
+    list->ResourceBarrier(1, &barrier);
+    ExecuteAndWait();
+    if (fence->GetCompletedValue() < fenceValue) {
+        // The queue is still drawing: nothing it uses can be released, and tearing the
+        // device down would wait for it. End here with the failure reported.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
+    const std::vector<uint8_t> pixels = ReadBack(target.Get());
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x)
+            ASSERT_EQ(PixelAt(pixels, x, y), Rgba(64, 128, 192, 255)) << "at " << x << "," << y;
 }
 
 // A depth-only pass (no pixel shader) writes z = 0.5 into the left half; a
