@@ -90,6 +90,54 @@ protected:
         list->IASetPrimitiveTopology(D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
     }
 
+    // The Textured shaders' root signature (a tint in root constants for the pixel stage, the
+    // offset CBV for the vertex stage, one SRV table) with `sampler` at s0, and a pipeline
+    // drawing them into the colour target, depth-tested against the depth target if asked.
+    struct TexturedPipeline {
+        ComPtr<ID3D12RootSignature> signature;
+        ComPtr<ID3D12PipelineState> pso;
+    };
+    TexturedPipeline CreateTexturedPipeline(const D3D12_STATIC_SAMPLER_DESC& sampler, bool depthTest)
+    {
+        D3D12_ROOT_PARAMETER1 params[3]{};
+        params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
+        params[0].Constants = {0, 0, 4};
+        params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+        params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
+        params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
+        D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV,     1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
+                                      D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
+        params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        params[2].DescriptorTable = {1, &range};
+        params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
+        TexturedPipeline pipeline;
+        pipeline.signature =
+            CreateRootSignature({3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
+        if (!pipeline.signature)
+            return pipeline;
+
+        const auto vs = LoadShader("Textured_VS.cso");
+        const auto ps = LoadShader("Textured_PS.cso");
+        D3D12_INPUT_ELEMENT_DESC layout[] = {
+            {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+            {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
+             D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
+        };
+        D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = DefaultPipeline(pipeline.signature.Get());
+        desc.VS = Bytecode(vs);
+        desc.PS = Bytecode(ps);
+        desc.InputLayout = {layout, 2};
+        desc.NumRenderTargets = 1;
+        desc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
+        if (depthTest) {
+            desc.DepthStencilState.DepthEnable = TRUE;
+            desc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
+        }
+        EXPECT_EQ(device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&pipeline.pso)), S_OK);
+        return pipeline;
+    }
+
     ComPtr<ID3D12DescriptorHeap> rtvHeap, dsvHeap;
     ComPtr<ID3D12Resource> target, depth;
 };
@@ -122,38 +170,8 @@ TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable)
     device->CopyDescriptors(1, &destination, &destinationSize, 2, sources, nullptr,
                             D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
 
-    D3D12_ROOT_PARAMETER1 params[3]{};
-    params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
-    params[0].Constants = {0, 0, 4};
-    params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
-    params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
-    params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
-    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV,     1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
-                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-    params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    params[2].DescriptorTable = {1, &range};
-    params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
-    ComPtr<ID3D12RootSignature> signature =
-        CreateRootSignature({3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
-    ASSERT_TRUE(signature);
-
-    auto vs = LoadShader("Textured_VS.cso");
-    auto ps = LoadShader("Textured_PS.cso");
-    D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
-         D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    };
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC psoDesc = DefaultPipeline(signature.Get());
-    psoDesc.VS = Bytecode(vs);
-    psoDesc.PS = Bytecode(ps);
-    psoDesc.InputLayout = {layout, 2};
-    psoDesc.NumRenderTargets = 1;
-    psoDesc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    ComPtr<ID3D12PipelineState> pso;
-    ASSERT_EQ(device->CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&pso)), S_OK);
+    const TexturedPipeline pipeline = CreateTexturedPipeline(PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL), false);
+    ASSERT_TRUE(pipeline.signature && pipeline.pso);
 
     // A quad 16 pixels wide at the left edge; clockwise on screen, so it is a
     // front face with back-face culling.
@@ -169,8 +187,8 @@ TEST_F(RenderingTest, IndexedDrawWithRootConstantsRootCbvAndDescriptorTable)
     const float clear[4] = {0.2f, 0.4f, 0.6f, 1.0f};
     list->ClearRenderTargetView(rtvHeap->GetCPUDescriptorHandleForHeapStart(), clear, 0, nullptr);
     SetTargetsAndViewport(true, false);
-    list->SetPipelineState(pso.Get());
-    list->SetGraphicsRootSignature(signature.Get());
+    list->SetPipelineState(pipeline.pso.Get());
+    list->SetGraphicsRootSignature(pipeline.signature.Get());
     ID3D12DescriptorHeap* heaps[] = {gpuHeap.Get()};
     list->SetDescriptorHeaps(1, heaps);
     D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 16};
@@ -224,45 +242,14 @@ TEST_F(RenderingTest, AnisotropicSamplingOfAHugeFootprintFinishes)
     ASSERT_EQ(device->CreateDescriptorHeap(&heapDesc, IID_PPV_ARGS(&heap)), S_OK);
     device->CreateShaderResourceView(texture.Get(), nullptr, heap->GetCPUDescriptorHandleForHeapStart());
 
-    D3D12_ROOT_PARAMETER1 params[3]{};
-    params[0].ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
-    params[0].Constants = {0, 0, 4};
-    params[0].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
-    params[1].ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
-    params[1].Descriptor = {1, 0, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
-    params[1].ShaderVisibility = D3D12_SHADER_VISIBILITY_VERTEX;
-    D3D12_DESCRIPTOR_RANGE1 range{D3D12_DESCRIPTOR_RANGE_TYPE_SRV,     1, 0, 0, D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
-                                  D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND};
-    params[2].ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
-    params[2].DescriptorTable = {1, &range};
-    params[2].ShaderVisibility = D3D12_SHADER_VISIBILITY_PIXEL;
     D3D12_STATIC_SAMPLER_DESC sampler = PointClampSampler(D3D12_SHADER_VISIBILITY_PIXEL);
     sampler.Filter = D3D12_FILTER_ANISOTROPIC;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D12_TEXTURE_ADDRESS_MODE_WRAP;
     sampler.MaxAnisotropy = 16;
-    ComPtr<ID3D12RootSignature> signature =
-        CreateRootSignature({3, params, 1, &sampler, D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT});
-    ASSERT_TRUE(signature);
-
-    auto vs = LoadShader("Textured_VS.cso");
-    auto ps = LoadShader("Textured_PS.cso");
-    D3D12_INPUT_ELEMENT_DESC layout[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32G32_FLOAT, 0, D3D12_APPEND_ALIGNED_ELEMENT,
-         D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA, 0},
-    };
-    D3D12_GRAPHICS_PIPELINE_STATE_DESC psoDesc = DefaultPipeline(signature.Get());
-    psoDesc.VS = Bytecode(vs);
-    psoDesc.PS = Bytecode(ps);
-    psoDesc.InputLayout = {layout, 2};
-    psoDesc.NumRenderTargets = 1;
-    psoDesc.RTVFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    // With a depth test the rasteriser runs the full pixel pipeline, not its fast path for a
+    // With a depth test the rasteriser runs its full pixel pipeline, not its fast path for a
     // plain textured quad.
-    psoDesc.DepthStencilState.DepthEnable = TRUE;
-    psoDesc.DSVFormat = DXGI_FORMAT_D32_FLOAT;
-    ComPtr<ID3D12PipelineState> pso;
-    ASSERT_EQ(device->CreateGraphicsPipelineState(&psoDesc, IID_PPV_ARGS(&pso)), S_OK);
+    const TexturedPipeline pipeline = CreateTexturedPipeline(sampler, true);
+    ASSERT_TRUE(pipeline.signature && pipeline.pso);
 
     // The whole target, its texture coordinates running over 320,000 texels in 64 pixels.
     constexpr float kFar = 8e4f;
@@ -276,8 +263,8 @@ TEST_F(RenderingTest, AnisotropicSamplingOfAHugeFootprintFinishes)
     list->ClearDepthStencilView(dsvHeap->GetCPUDescriptorHandleForHeapStart(), D3D12_CLEAR_FLAG_DEPTH, 1.0f, 0, 0,
                                 nullptr);
     SetTargetsAndViewport(true, true);
-    list->SetPipelineState(pso.Get());
-    list->SetGraphicsRootSignature(signature.Get());
+    list->SetPipelineState(pipeline.pso.Get());
+    list->SetGraphicsRootSignature(pipeline.signature.Get());
     ID3D12DescriptorHeap* heaps[] = {heap.Get()};
     list->SetDescriptorHeaps(1, heaps);
     D3D12_VERTEX_BUFFER_VIEW vbv{vertexBuffer->GetGPUVirtualAddress(), sizeof(vertices), 16};
