@@ -303,15 +303,13 @@ TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
         ASSERT_TRUE(program.Running()) << e2e::ReadText(settings.outputFile);
         display.RequestClose(window);
         const std::optional<int> exitCode = program.WaitForExit(60s);
-        ASSERT_TRUE(exitCode.has_value()) << "the program did not end after the close request; output:\n"
-                                          << e2e::ReadText(settings.outputFile) << "\nthreads:\n"
-                                          << program.ThreadStacks();
+        ASSERT_TRUE(exitCode.has_value())
+            << "the program did not end after the close request; " << program.HangReport(settings.outputFile);
         EXPECT_EQ(*exitCode, 0);
     } else {
         const std::optional<int> exitCode = program.WaitForExit(120s);
-        ASSERT_TRUE(exitCode.has_value()) << "the program did not end by itself; output:\n"
-                                          << e2e::ReadText(settings.outputFile) << "\nthreads:\n"
-                                          << program.ThreadStacks();
+        ASSERT_TRUE(exitCode.has_value())
+            << "the program did not end by itself; " << program.HangReport(settings.outputFile);
         EXPECT_EQ(*exitCode, row.exitCode);
     }
 

@@ -130,7 +130,7 @@ TEST_F(PlayerMenuAudioTest, StopThenPlayStartsTheMusicAgainFromItsBeginning)
     std::this_thread::sleep_for(2s);
     display.Key(XK_Escape);
     const std::optional<int> exitCode = program.WaitForExit(20s);
-    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the run; threads:\n" << program.ThreadStacks();
+    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the run; " << program.HangReport();
     EXPECT_EQ(*exitCode, 0);
 
     const std::vector<float> frames = ReadFrames(kAudioFile);

@@ -98,23 +98,25 @@ std::optional<int> Program::WaitForExit(std::chrono::seconds limit)
     return exitStatus;
 }
 
-std::string Program::ThreadStacks() const
+std::string Program::HangReport(const std::filesystem::path& outputFile) const
 {
+    std::string report = outputFile.empty() ? "" : "output:\n" + ReadText(outputFile) + "\n";
+    report += "threads:\n";
     if (pid <= 0 || exitStatus)
-        return "(the program is not running)";
+        return report + "(the program is not running)";
     const std::string command = "timeout 120 gdb -p " + std::to_string(pid) +
                                 " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' 2>&1";
     FILE* gdb = popen(command.c_str(), "r");
     if (!gdb)
-        return "(gdb could not be started)";
+        return report + "(gdb could not be started)";
     std::string stacks;
     std::array<char, 4096> chunk;
     while (const size_t read = fread(chunk.data(), 1, chunk.size(), gdb))
         stacks.append(chunk.data(), read);
     const int status = pclose(gdb);
     if (status != 0 && stacks.find("Thread ") == std::string::npos)
-        return "(no thread stacks: gdb ended with status " + std::to_string(status) + ")\n" + stacks;
-    return stacks;
+        report += "(no thread stacks: gdb ended with status " + std::to_string(status) + ")\n";
+    return report + stacks;
 }
 
 TestDisplay::TestDisplay()

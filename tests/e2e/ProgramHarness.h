@@ -69,9 +69,10 @@ public:
     std::optional<int> WaitForExit(std::chrono::seconds limit);
     bool Running() { return !WaitForExit(std::chrono::seconds(0)); }
     double SecondsRun() const { return std::chrono::duration<double>(ended - started).count(); }
-    // The call stacks of every thread of a program that is still running, read with gdb, for
-    // the report of a program that hangs; a note instead when they cannot be read.
-    std::string ThreadStacks() const;
+    // What a test reports on a program that did not end: the call stacks of all its threads,
+    // read with gdb (a note instead when they cannot be read), after its output when the
+    // program's streams went to a file.
+    std::string HangReport(const std::filesystem::path& outputFile = {}) const;
 
 private:
     pid_t pid = -1;

@@ -39,7 +39,7 @@ TEST_F(ProgramTest, OpensOneWindowAndEndsByItselfWithCodeZeroAfter34Seconds)
     EXPECT_TRUE(program.Running());
 
     const std::optional<int> exitCode = program.WaitForExit(90s);
-    ASSERT_TRUE(exitCode.has_value()) << "the program did not end by itself; threads:\n" << program.ThreadStacks();
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end by itself; " << program.HangReport();
     EXPECT_EQ(*exitCode, 0);
     EXPECT_GE(program.SecondsRun(), 34.0);
     EXPECT_LT(program.SecondsRun(), 60.0);
@@ -53,8 +53,7 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheRunWithCodeZero)
     display.RequestClose(window);
 
     const std::optional<int> exitCode = program.WaitForExit(20s);
-    ASSERT_TRUE(exitCode.has_value()) << "the program did not end after the close request; threads:\n"
-                                      << program.ThreadStacks();
+    ASSERT_TRUE(exitCode.has_value()) << "the program did not end after the close request; " << program.HangReport();
     EXPECT_EQ(*exitCode, 0);
     EXPECT_LT(program.SecondsRun(), 30.0);
 }
@@ -96,6 +95,6 @@ TEST_F(ProgramTest, ActorMenuTakesMouseAndKeyboardAndEscapeStillEndsTheRun)
     ASSERT_LT(std::chrono::duration<double>(Clock::now() - testStart).count(), 30.0) << "too slow to tell";
     display.Key(XK_Escape);
     const std::optional<int> exitCode = program.WaitForExit(4s);
-    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the run; threads:\n" << program.ThreadStacks();
+    ASSERT_TRUE(exitCode.has_value()) << "Escape did not end the run; " << program.HangReport();
     EXPECT_EQ(*exitCode, 0);
 }
