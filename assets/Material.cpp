@@ -5,27 +5,27 @@
 uint32_t TextureFlagOf(TextureType type)
 {
     switch (type) {
-    case TextureType::Ambient:
+    case TextureType::AmbientTexture:
         return TextureFlag_Ambient;
-    case TextureType::Emissive:
+    case TextureType::EmissiveTexture:
         return TextureFlag_Emissive;
-    case TextureType::Diffuse:
+    case TextureType::DiffuseTexture:
         return TextureFlag_Diffuse;
-    case TextureType::Specular:
+    case TextureType::SpecularTexture:
         return TextureFlag_Specular;
-    case TextureType::SpecularPower:
+    case TextureType::SpecularPowerTexture:
         return TextureFlag_SpecularPower;
-    case TextureType::Normal:
+    case TextureType::NormalTexture:
         return TextureFlag_Normal;
-    case TextureType::Bump:
+    case TextureType::BumpTexture:
         return TextureFlag_Bump;
-    case TextureType::Opacity:
+    case TextureType::OpacityTexture:
         return TextureFlag_Opacity;
-    case TextureType::Displacement:
+    case TextureType::DisplacementTexture:
         return TextureFlag_Displacement;
-    case TextureType::Metalness:
+    case TextureType::MetalnessTexture:
         return TextureFlag_Metalness;
-    case TextureType::Shadow:
+    case TextureType::ShadowTexture:
         return TextureFlag_Shadow;
     case TextureType::NumTypes:
         break;

@@ -15,17 +15,17 @@ class Texture;
 // Texture slots, in the order of their TextureFlags bits (the bit of slot s is 1 << s, except
 // the shadow slot, whose bit is 0x800 because 0x400 marks an inverted-Y normal map).
 enum class TextureType : int32_t {
-    Ambient = 0,
-    Emissive = 1,
-    Diffuse = 2,
-    Specular = 3,
-    SpecularPower = 4,
-    Normal = 5,
-    Bump = 6,
-    Opacity = 7,
-    Displacement = 8,
-    Metalness = 9,
-    Shadow = 10,
+    AmbientTexture = 0,
+    EmissiveTexture = 1,
+    DiffuseTexture = 2,
+    SpecularTexture = 3,
+    SpecularPowerTexture = 4,
+    NormalTexture = 5,
+    BumpTexture = 6,
+    OpacityTexture = 7,
+    DisplacementTexture = 8,
+    MetalnessTexture = 9,
+    ShadowTexture = 10,
     NumTypes = 11,
 };
 

@@ -36,14 +36,14 @@ struct SlotSource {
 
 // Slots 5 and 6 (normal and bump maps) are decided by the image itself, see ImportNormalOrBump.
 const SlotSource slotSources[] = {
-    {TextureType::Ambient, {aiTextureType_AMBIENT_OCCLUSION, aiTextureType_AMBIENT}},
-    {TextureType::Emissive, {aiTextureType_EMISSIVE, aiTextureType_NONE}},
-    {TextureType::Diffuse, {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}},
-    {TextureType::Specular, {aiTextureType_SPECULAR, aiTextureType_NONE}},
-    {TextureType::SpecularPower, {aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_SHININESS}},
-    {TextureType::Opacity, {aiTextureType_OPACITY, aiTextureType_NONE}},
-    {TextureType::Displacement, {aiTextureType_DISPLACEMENT, aiTextureType_NONE}},
-    {TextureType::Metalness, {aiTextureType_METALNESS, aiTextureType_REFLECTION}},
+    {TextureType::AmbientTexture, {aiTextureType_AMBIENT_OCCLUSION, aiTextureType_AMBIENT}},
+    {TextureType::EmissiveTexture, {aiTextureType_EMISSIVE, aiTextureType_NONE}},
+    {TextureType::DiffuseTexture, {aiTextureType_BASE_COLOR, aiTextureType_DIFFUSE}},
+    {TextureType::SpecularTexture, {aiTextureType_SPECULAR, aiTextureType_NONE}},
+    {TextureType::SpecularPowerTexture, {aiTextureType_DIFFUSE_ROUGHNESS, aiTextureType_SHININESS}},
+    {TextureType::OpacityTexture, {aiTextureType_OPACITY, aiTextureType_NONE}},
+    {TextureType::DisplacementTexture, {aiTextureType_DISPLACEMENT, aiTextureType_NONE}},
+    {TextureType::MetalnessTexture, {aiTextureType_METALNESS, aiTextureType_REFLECTION}},
 };
 
 bool HasTexture(const aiMaterial& material, aiTextureType type)
@@ -70,7 +70,7 @@ void ImportNormalOrBump(CommandList& commandList, const aiMaterial& source, cons
                         Material& material)
 {
     if (HasTexture(source, aiTextureType_NORMALS)) {
-        material.SetTexture(TextureType::Normal,
+        material.SetTexture(TextureType::NormalTexture,
                             LoadTexture(commandList, source, aiTextureType_NORMALS, modelDirectory));
         return;
     }
@@ -78,7 +78,7 @@ void ImportNormalOrBump(CommandList& commandList, const aiMaterial& source, cons
         return;
     std::shared_ptr<Texture> height = LoadTexture(commandList, source, aiTextureType_HEIGHT, modelDirectory);
     const size_t bitsPerPixel = height ? BitsPerPixel(height->GetD3D12ResourceDesc().Format) : 0;
-    material.SetTexture(bitsPerPixel >= 24 ? TextureType::Normal : TextureType::Bump, height);
+    material.SetTexture(bitsPerPixel >= 24 ? TextureType::NormalTexture : TextureType::BumpTexture, height);
 }
 
 } // namespace

@@ -191,7 +191,7 @@ void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<
         for (const InstanceGroupDraw::MeshEntry& entry : group.meshes) {
             const std::shared_ptr<Material>& material = entry.mesh->GetMaterial();
             if (material && hasShadowCamera)
-                material->SetTexture(TextureType::Shadow, shadowMap);
+                material->SetTexture(TextureType::ShadowTexture, shadowMap);
             effect::BindMaterial(commandList, roots.materialCB, roots.textures,
                                  material ? *material : effect::DefaultMaterial(), *defaultSRV);
             effect::DrawMesh(commandList, *entry.mesh, entry.draw.instanceCount);

@@ -127,7 +127,7 @@ void EffectPSO::SetFogProperties(const XMFLOAT4& fogColor, float fogStart, float
 void EffectPSO::SetShadowMap(const std::shared_ptr<Texture>& shadowMap)
 {
     if (material)
-        material->SetTexture(TextureType::Shadow, shadowMap);
+        material->SetTexture(TextureType::ShadowTexture, shadowMap);
 }
 
 void EffectPSO::Apply(CommandList& commandList)

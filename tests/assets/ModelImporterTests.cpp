@@ -177,11 +177,11 @@ TEST_F(ModelImporterTest, MaterialsFillTheirSlotsThroughTheThreeLookupSteps)
         << imported.TextureFlags;
 
     const Material& paintedMaterial = *ByMaterial(records, "Painted").mesh->GetMaterial();
-    EXPECT_EQ(TextureName(paintedMaterial, TextureType::Diffuse), L"models/diffuse.tga");
-    EXPECT_EQ(TextureName(paintedMaterial, TextureType::Specular), L"data/textures/spec.tga");
-    EXPECT_EQ(TextureName(paintedMaterial, TextureType::Emissive), L"models/glow.tga");
-    EXPECT_EQ(TextureName(paintedMaterial, TextureType::Bump), L"models/height8.tga");
-    EXPECT_EQ(TextureName(paintedMaterial, TextureType::Normal), L"(none)");
+    EXPECT_EQ(TextureName(paintedMaterial, TextureType::DiffuseTexture), L"models/diffuse.tga");
+    EXPECT_EQ(TextureName(paintedMaterial, TextureType::SpecularTexture), L"data/textures/spec.tga");
+    EXPECT_EQ(TextureName(paintedMaterial, TextureType::EmissiveTexture), L"models/glow.tga");
+    EXPECT_EQ(TextureName(paintedMaterial, TextureType::BumpTexture), L"models/height8.tga");
+    EXPECT_EQ(TextureName(paintedMaterial, TextureType::NormalTexture), L"(none)");
 
     const struct {
         const char* material;
@@ -194,9 +194,9 @@ TEST_F(ModelImporterTest, MaterialsFillTheirSlotsThroughTheThreeLookupSteps)
     };
     for (const auto& expected : expectedFlags)
         EXPECT_EQ(ByMaterial(records, expected.material).material.TextureFlags, expected.flags) << expected.material;
-    EXPECT_EQ(TextureName(*ByMaterial(records, "Normal").mesh->GetMaterial(), TextureType::Normal),
+    EXPECT_EQ(TextureName(*ByMaterial(records, "Normal").mesh->GetMaterial(), TextureType::NormalTexture),
               L"models/height24.tga");
-    EXPECT_EQ(ByMaterial(records, "Missing").mesh->GetMaterial()->GetTexture(TextureType::Diffuse), nullptr);
+    EXPECT_EQ(ByMaterial(records, "Missing").mesh->GetMaterial()->GetTexture(TextureType::DiffuseTexture), nullptr);
 }
 
 TEST_F(ModelImporterTest, VerticesIndicesBoundsAndNodeNamesOfAStaticModel)

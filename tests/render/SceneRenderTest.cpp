@@ -163,8 +163,8 @@ TEST_F(SceneRenderTest, ANormalMapChangesTheShadingOfAFlatQuad)
     auto mapped = ColorMaterial(White);
     auto inverted = ColorMaterial(White);
     const auto upward = SolidTexture(TestDevice(), *list, {128, 218, 218, 255}); // (0, 0.7, 0.7)
-    mapped->SetTexture(TextureType::Normal, upward);
-    inverted->SetTexture(TextureType::Normal, upward);
+    mapped->SetTexture(TextureType::NormalTexture, upward);
+    inverted->SetTexture(TextureType::NormalTexture, upward);
     inverted->SetInvertNormalY(true);
     const auto plainMesh = Upload(quad, plain);
     const auto mappedMesh = Upload(quad, mapped);
@@ -254,7 +254,7 @@ TEST_F(SceneRenderTest, MaterialTexturesAreLeftReadyForPixelShaders)
 {
     auto material = ColorMaterial(White);
     const auto texture = SolidTexture(TestDevice(), *list, {255, 255, 255, 255});
-    material->SetTexture(TextureType::Diffuse, texture);
+    material->SetTexture(TextureType::DiffuseTexture, texture);
     AddMeshNode("cube", Upload(BoxData({0, 0, 0}, {1, 1, 1}), material), XMMatrixIdentity());
     Render();
     const auto state = ResourceStateTracker::GetGlobalResourceState(texture->GetD3D12Resource().Get());
