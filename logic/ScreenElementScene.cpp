@@ -14,7 +14,8 @@ ScreenElementScene::ScreenElementScene(std::shared_ptr<IRenderer> sceneRenderer)
 {
     if (auto* d3dRenderer = dynamic_cast<D3DRenderer12*>(renderer.get()); d3dRenderer && d3dRenderer->GetDevice()) {
         renderPass = std::make_unique<SceneRenderPass>(d3dRenderer->GetDevice(), d3dRenderer->GetWidth(),
-                                                       d3dRenderer->GetHeight(), d3dRenderer->GetBackBufferFormat());
+                                                       d3dRenderer->GetHeight(), d3dRenderer->GetBackBufferFormat(),
+                                                       d3dRenderer->GetDepthBufferFormat());
         shadowManager->SetDevice(d3dRenderer->GetDevice());
     }
     if (IEventManager* events = IEventManager::Get())

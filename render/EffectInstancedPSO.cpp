@@ -64,12 +64,13 @@ std::shared_ptr<RootSignature> CreateRootSignature(Device& device, const EffectI
 }
 } // namespace
 
-EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> device)
-    : EffectInstancedPSO(std::move(device), "BaseInstanced_VS.cso", false)
+EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> device, DXGI_FORMAT renderTargetFormat,
+                                       DXGI_FORMAT depthFormat)
+    : EffectInstancedPSO(std::move(device), "BaseInstanced_VS.cso", false, renderTargetFormat, depthFormat)
 {}
 
 EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, const std::string& vertexShaderFile,
-                                       bool skinned)
+                                       bool skinned, DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat)
     : device(std::move(effectDevice))
     , roots(skinned ? SkinnedRoots() : RootIndices{})
     , view(Store(XMMatrixIdentity()))
@@ -77,9 +78,8 @@ EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, con
 {
     vertexShader = effect::LoadVertexShader(vertexShaderFile);
     pixelShader = effect::LoadPixelShader(PixelShaderFile);
-    // The renderer's back-buffer and depth formats.
-    pixelShader->renderTargetFormats[0] = DXGI_FORMAT_R8G8B8A8_UNORM;
-    pixelShader->SetDepthStencilFormat(DXGI_FORMAT_D32_FLOAT);
+    pixelShader->renderTargetFormats[0] = renderTargetFormat;
+    pixelShader->SetDepthStencilFormat(depthFormat);
     rootSignature = CreateRootSignature(*device, roots);
     pipelineState = device->CreateGraphicsPipelineState(std::string("PSOFor") + PixelShaderFile, rootSignature,
                                                         vertexShader, pixelShader);
@@ -199,8 +199,9 @@ void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<
     }
 }
 
-EffectAnimInstancedPSO::EffectAnimInstancedPSO(std::shared_ptr<Device> device)
-    : EffectInstancedPSO(std::move(device), "BaseInstancedAnim_VS.cso", true)
+EffectAnimInstancedPSO::EffectAnimInstancedPSO(std::shared_ptr<Device> device, DXGI_FORMAT renderTargetFormat,
+                                               DXGI_FORMAT depthFormat)
+    : EffectInstancedPSO(std::move(device), "BaseInstancedAnim_VS.cso", true, renderTargetFormat, depthFormat)
 {}
 
 EffectAnimInstancedPSO::~EffectAnimInstancedPSO() = default;

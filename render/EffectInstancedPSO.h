@@ -51,7 +51,8 @@ public:
         InitialDirtyFlags = 0x1BF,
     };
 
-    explicit EffectInstancedPSO(std::shared_ptr<Device> device);
+    // The pipeline draws into targets of the renderer's back-buffer and depth formats.
+    EffectInstancedPSO(std::shared_ptr<Device> device, DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat);
     virtual ~EffectInstancedPSO();
 
     void SetViewMatrix(DirectX::FXMMATRIX view);
@@ -75,7 +76,8 @@ public:
     effect::LitPassDataCB BuildPassData(const GameTimerDelta& timing) const;
 
 protected:
-    EffectInstancedPSO(std::shared_ptr<Device> device, const std::string& vertexShaderFile, bool skinned);
+    EffectInstancedPSO(std::shared_ptr<Device> device, const std::string& vertexShaderFile, bool skinned,
+                       DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat);
     // Pipeline, pass data, lights and fog, then the groups' draws.
     void RecordPass(CommandList& commandList, const GameTimerDelta& timing,
                     const std::vector<InstanceGroupDraw>& groups);
@@ -104,7 +106,7 @@ private:
 
 class EffectAnimInstancedPSO : public EffectInstancedPSO {
 public:
-    explicit EffectAnimInstancedPSO(std::shared_ptr<Device> device);
+    EffectAnimInstancedPSO(std::shared_ptr<Device> device, DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat);
     ~EffectAnimInstancedPSO() override;
 
     void SetInstanceRegistry(std::shared_ptr<SkinnedMeshManager> registry);

@@ -56,9 +56,10 @@ XMMATRIX Load(const XMFLOAT4X4& matrix)
 } // namespace
 
 SceneRenderPass::SceneRenderPass(std::shared_ptr<Device> passDevice, uint32_t targetWidth, uint32_t targetHeight,
-                                 DXGI_FORMAT targetFormat)
+                                 DXGI_FORMAT targetFormat, DXGI_FORMAT targetDepthFormat)
     : device(std::move(passDevice))
     , colorFormat(targetFormat)
+    , depthFormat(targetDepthFormat)
     , width(targetWidth)
     , height(targetHeight)
     , viewport{0.0f, 0.0f, static_cast<float>(targetWidth), static_cast<float>(targetHeight), 0.0f, 1.0f}
@@ -74,8 +75,8 @@ SceneRenderPass::SceneRenderPass(std::shared_ptr<Device> passDevice, uint32_t ta
                                             CD3DX12_CLEAR_VALUE(depthFormat, 1.0f, 0), L"Depth Render Target"));
     effect = std::make_shared<EffectPSO>(device, true, false);
     animEffect = std::make_shared<EffectAnimPSO>(device, true, false);
-    instancedEffect = std::make_shared<EffectInstancedPSO>(device);
-    animInstancedEffect = std::make_shared<EffectAnimInstancedPSO>(device);
+    instancedEffect = std::make_shared<EffectInstancedPSO>(device, colorFormat, depthFormat);
+    animInstancedEffect = std::make_shared<EffectAnimInstancedPSO>(device, colorFormat, depthFormat);
 }
 
 SceneRenderPass::~SceneRenderPass() = default;

@@ -36,8 +36,9 @@ struct GameTimerDelta;
 
 class SceneRenderPass {
 public:
-    // Targets of width x height in colorFormat (the renderer's back-buffer format).
-    SceneRenderPass(std::shared_ptr<Device> device, uint32_t width, uint32_t height, DXGI_FORMAT colorFormat);
+    // Targets of width x height in the renderer's back-buffer and depth formats.
+    SceneRenderPass(std::shared_ptr<Device> device, uint32_t width, uint32_t height, DXGI_FORMAT colorFormat,
+                    DXGI_FORMAT depthFormat);
     ~SceneRenderPass();
     SceneRenderPass(const SceneRenderPass&) = delete;
     SceneRenderPass& operator=(const SceneRenderPass&) = delete;
@@ -66,7 +67,7 @@ private:
     std::shared_ptr<Device> device;
     RenderTarget renderTarget;
     DXGI_FORMAT colorFormat;
-    DXGI_FORMAT depthFormat = DXGI_FORMAT_D32_FLOAT;
+    DXGI_FORMAT depthFormat;
     uint32_t width;
     uint32_t height;
     std::shared_ptr<EffectPSO> effect;

@@ -6,6 +6,7 @@
 
 #include "d3d12/CommandList.h"
 #include "d3d12/CommandQueue.h"
+#include "d3d12/GraphicsPipelineState.h"
 #include "d3d12/IndexBuffer.h"
 #include "d3d12/RootSignature.h"
 #include "d3d12/Shader.h"
@@ -38,6 +39,8 @@ constexpr auto Table = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
 constexpr auto VS = D3D12_SHADER_VISIBILITY_VERTEX;
 constexpr auto PS = D3D12_SHADER_VISIBILITY_PIXEL;
 constexpr auto All = D3D12_SHADER_VISIBILITY_ALL;
+constexpr auto Rgba = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr auto D32 = DXGI_FORMAT_D32_FLOAT;
 
 const std::vector<Param> LitParams = {
     {CBV, 0, 0, VS, 0}, {CBV, 0, 1, PS, 0}, {Constants, 1, 0, PS, 3}, {Constants, 2, 0, PS, 6}, {CBV, 3, 0, VS, 0},
@@ -76,9 +79,9 @@ TEST_F(EffectLayoutTest, RootSignaturesMatchTheRegisterMap)
          "RootSignForLighting2_PS.cso"},
         {"EffectAnimPSO", [](auto d, auto) { return EffectAnimPSO(d, true, false).GetRootSignature(); }, &LitParams,
          0x1D, 2, "RootSignForLighting2_PS.cso"},
-        {"EffectInstancedPSO", [](auto d, auto) { return EffectInstancedPSO(d).GetRootSignature(); }, &InstancedParams,
-         0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
-        {"EffectAnimInstancedPSO", [](auto d, auto) { return EffectAnimInstancedPSO(d).GetRootSignature(); },
+        {"EffectInstancedPSO", [](auto d, auto) { return EffectInstancedPSO(d, Rgba, D32).GetRootSignature(); },
+         &InstancedParams, 0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
+        {"EffectAnimInstancedPSO", [](auto d, auto) { return EffectAnimInstancedPSO(d, Rgba, D32).GetRootSignature(); },
          &AnimInstancedParams, 0x1D, 2, "RootSignForBaseInstanced_PS.cso"},
         {"EffectShadowPSO", [](auto d, auto s) { return EffectShadowPSO(d, s).GetRootSignature(); }, &ShadowParams,
          0x3D, 0, "RootSignForBasicShadow"},
@@ -162,13 +165,28 @@ TEST_F(EffectLayoutTest, PixelShadersAndStatesFollowTheFlagsAndTheShadowCamera)
     EXPECT_TRUE(biased.GetPixelShader()->HasNoPixelStage());
 }
 
+TEST_F(EffectLayoutTest, InstancedLitPipelinesDrawInTheFormatsTheyAreGiven)
+{
+    // Formats other than the defaults, so that a constant in the effect would show.
+    const DXGI_FORMAT color = DXGI_FORMAT_B8G8R8A8_UNORM;
+    const DXGI_FORMAT depth = DXGI_FORMAT_D16_UNORM;
+    for (const std::shared_ptr<GraphicsPipelineState>& pipeline :
+         {EffectInstancedPSO(SharedDevice(), color, depth).GetPipelineState(),
+          EffectAnimInstancedPSO(SharedDevice(), color, depth).GetPipelineState()}) {
+        const D3D12_GRAPHICS_PIPELINE_STATE_DESC desc = pipeline->BuildDesc();
+        EXPECT_EQ(desc.NumRenderTargets, 1u);
+        EXPECT_EQ(desc.RTVFormats[0], color);
+        EXPECT_EQ(desc.DSVFormat, depth);
+    }
+}
+
 TEST_F(EffectLayoutTest, InitialDirtyBits)
 {
     auto shadows = std::make_shared<ShadowManager>();
     EXPECT_EQ(EffectPSO(SharedDevice(), true, false).GetDirtyFlags(), 0x1Fu);
     EXPECT_EQ(EffectAnimPSO(SharedDevice(), true, false).GetDirtyFlags(), 0x1Fu);
-    EXPECT_EQ(EffectInstancedPSO(SharedDevice()).GetDirtyFlags(), 0x1BFu);
-    EXPECT_EQ(EffectAnimInstancedPSO(SharedDevice()).GetDirtyFlags(), 0x1BFu);
+    EXPECT_EQ(EffectInstancedPSO(SharedDevice(), Rgba, D32).GetDirtyFlags(), 0x1BFu);
+    EXPECT_EQ(EffectAnimInstancedPSO(SharedDevice(), Rgba, D32).GetDirtyFlags(), 0x1BFu);
     EXPECT_EQ(EffectShadowPSO(SharedDevice(), shadows).GetDirtyFlags(), 0x01u);
     EXPECT_EQ(EffectShadowAnimPSO(SharedDevice(), shadows).GetDirtyFlags(), 0x01u);
     EXPECT_EQ(EffectShadowInstancedPSO(SharedDevice(), shadows).GetDirtyFlags(), 0x1Bu);

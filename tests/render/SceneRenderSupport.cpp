@@ -101,7 +101,8 @@ XMMATRIX Orient(XMFLOAT3 position, XMFLOAT3 direction)
 void SceneRenderTest::SetUp()
 {
     FrameworkTest::SetUp();
-    pass = std::make_unique<SceneRenderPass>(SharedDevice(), Width, Height, DXGI_FORMAT_R8G8B8A8_UNORM);
+    pass = std::make_unique<SceneRenderPass>(SharedDevice(), Width, Height, DXGI_FORMAT_R8G8B8A8_UNORM,
+                                             DXGI_FORMAT_D32_FLOAT);
     scene.GetShadowManager().SetDevice(SharedDevice());
     scene.GetMeshManager().SetDevice(SharedDevice());
     scene.GetSkinnedMeshManager().SetDevice(SharedDevice());
