@@ -28,144 +28,179 @@ const char* RangePrefix(D3D12_DESCRIPTOR_RANGE_TYPE type)
     }
 }
 
-// Converts either version to the v1.1 shape kept in memory.
-bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureDescription& out, std::string& error)
-{
-    auto fail = [&](const std::string& text) {
-        error = text;
-        return false;
-    };
-    uint32_t numParams = 0, numSamplers = 0;
+// --- Reading a description ------------------------------------------------------------------
+// Both versions are read through the v1.1 structures: a v1.0 description is first copied into
+// them with no range or descriptor flags, which is what v1.0 means.
+
+// The parameters and samplers of a description, in the v1.1 shape.
+struct DescriptionView {
+    uint32_t flags = 0;
+    std::vector<D3D12_ROOT_PARAMETER1> parameters;
+    std::vector<std::vector<D3D12_DESCRIPTOR_RANGE1>> ranges; // storage of upgraded v1.0 tables
     const D3D12_STATIC_SAMPLER_DESC* samplers = nullptr;
+    uint32_t numSamplers = 0;
+};
+
+D3D12_ROOT_PARAMETER1 UpgradeParameter(const D3D12_ROOT_PARAMETER& in, std::vector<D3D12_DESCRIPTOR_RANGE1>& ranges)
+{
+    D3D12_ROOT_PARAMETER1 out{};
+    out.ParameterType = in.ParameterType;
+    out.ShaderVisibility = in.ShaderVisibility;
+    switch (in.ParameterType) {
+    case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
+        out.Constants = in.Constants;
+        break;
+    case D3D12_ROOT_PARAMETER_TYPE_CBV:
+    case D3D12_ROOT_PARAMETER_TYPE_SRV:
+    case D3D12_ROOT_PARAMETER_TYPE_UAV:
+        out.Descriptor = {in.Descriptor.ShaderRegister, in.Descriptor.RegisterSpace, D3D12_ROOT_DESCRIPTOR_FLAG_NONE};
+        break;
+    case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE: {
+        const D3D12_ROOT_DESCRIPTOR_TABLE& table = in.DescriptorTable;
+        if (table.pDescriptorRanges)
+            for (uint32_t r = 0; r < table.NumDescriptorRanges; ++r) {
+                const D3D12_DESCRIPTOR_RANGE& s = table.pDescriptorRanges[r];
+                ranges.push_back({s.RangeType, s.NumDescriptors, s.BaseShaderRegister, s.RegisterSpace,
+                                  D3D12_DESCRIPTOR_RANGE_FLAG_NONE, s.OffsetInDescriptorsFromTableStart});
+            }
+        // A null range list stays null, so that reading the table reports it.
+        out.DescriptorTable = {table.NumDescriptorRanges, table.pDescriptorRanges ? ranges.data() : nullptr};
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
+}
+
+bool ReadVersion(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, DescriptionView& view, std::string& error)
+{
     if (in.Version == D3D_ROOT_SIGNATURE_VERSION_1_0) {
-        numParams = in.Desc_1_0.NumParameters;
-        numSamplers = in.Desc_1_0.NumStaticSamplers;
-        samplers = in.Desc_1_0.pStaticSamplers;
-        out.flags = in.Desc_1_0.Flags;
-        if (numParams && !in.Desc_1_0.pParameters)
-            return fail("pParameters is null");
-    } else if (in.Version == D3D_ROOT_SIGNATURE_VERSION_1_1) {
-        numParams = in.Desc_1_1.NumParameters;
-        numSamplers = in.Desc_1_1.NumStaticSamplers;
-        samplers = in.Desc_1_1.pStaticSamplers;
-        out.flags = in.Desc_1_1.Flags;
-        if (numParams && !in.Desc_1_1.pParameters)
-            return fail("pParameters is null");
-    } else {
-        return fail("unsupported root signature version " + std::to_string(in.Version));
+        const D3D12_ROOT_SIGNATURE_DESC& desc = in.Desc_1_0;
+        if (desc.NumParameters && !desc.pParameters) {
+            error = "pParameters is null";
+            return false;
+        }
+        view.flags = desc.Flags;
+        view.samplers = desc.pStaticSamplers;
+        view.numSamplers = desc.NumStaticSamplers;
+        view.ranges.resize(desc.NumParameters); // reserved up front: the parameters point into it
+        for (uint32_t i = 0; i < desc.NumParameters; ++i)
+            view.parameters.push_back(UpgradeParameter(desc.pParameters[i], view.ranges[i]));
+        return true;
     }
-    if (numSamplers && !samplers)
-        return fail("pStaticSamplers is null");
-    out.staticSamplers.assign(samplers, samplers + numSamplers);
-
-    uint32_t dwords = 0;
-    for (uint32_t i = 0; i < numParams; ++i) {
-        RootParameter p;
-        const bool v10 = in.Version == D3D_ROOT_SIGNATURE_VERSION_1_0;
-        const D3D12_ROOT_PARAMETER_TYPE type =
-            v10 ? in.Desc_1_0.pParameters[i].ParameterType : in.Desc_1_1.pParameters[i].ParameterType;
-        p.type = type;
-        p.visibility = v10 ? in.Desc_1_0.pParameters[i].ShaderVisibility : in.Desc_1_1.pParameters[i].ShaderVisibility;
-        const std::string where = "root parameter " + std::to_string(i) + ": ";
-        switch (type) {
-        case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS: {
-            const auto& c = v10 ? in.Desc_1_0.pParameters[i].Constants : in.Desc_1_1.pParameters[i].Constants;
-            p.shaderRegister = c.ShaderRegister;
-            p.space = c.RegisterSpace;
-            p.num32BitValues = c.Num32BitValues;
-            if (c.Num32BitValues == 0)
-                return fail(where + "zero 32-bit constants");
-            dwords += c.Num32BitValues;
-            break;
+    if (in.Version == D3D_ROOT_SIGNATURE_VERSION_1_1) {
+        const D3D12_ROOT_SIGNATURE_DESC1& desc = in.Desc_1_1;
+        if (desc.NumParameters && !desc.pParameters) {
+            error = "pParameters is null";
+            return false;
         }
-        case D3D12_ROOT_PARAMETER_TYPE_CBV:
-        case D3D12_ROOT_PARAMETER_TYPE_SRV:
-        case D3D12_ROOT_PARAMETER_TYPE_UAV:
-            if (v10) {
-                p.shaderRegister = in.Desc_1_0.pParameters[i].Descriptor.ShaderRegister;
-                p.space = in.Desc_1_0.pParameters[i].Descriptor.RegisterSpace;
-            } else {
-                p.shaderRegister = in.Desc_1_1.pParameters[i].Descriptor.ShaderRegister;
-                p.space = in.Desc_1_1.pParameters[i].Descriptor.RegisterSpace;
-                p.flags = in.Desc_1_1.pParameters[i].Descriptor.Flags;
-            }
-            dwords += 2;
-            break;
-        case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE: {
-            uint32_t numRanges = v10 ? in.Desc_1_0.pParameters[i].DescriptorTable.NumDescriptorRanges
-                                     : in.Desc_1_1.pParameters[i].DescriptorTable.NumDescriptorRanges;
-            const void* ranges =
-                v10 ? static_cast<const void*>(in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges)
-                    : static_cast<const void*>(in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges);
-            if (numRanges == 0)
-                return fail(where + "a descriptor table needs at least one range");
-            if (!ranges)
-                return fail(where + "pDescriptorRanges is null");
-            uint32_t running = 0;
-            bool samplersSeen = false, viewsSeen = false, unboundedSeen = false;
-            for (uint32_t r = 0; r < numRanges; ++r) {
-                RootRange range{};
-                if (v10) {
-                    const auto& s = in.Desc_1_0.pParameters[i].DescriptorTable.pDescriptorRanges[r];
-                    range = {s.RangeType,
-                             s.NumDescriptors,
-                             s.BaseShaderRegister,
-                             s.RegisterSpace,
-                             D3D12_DESCRIPTOR_RANGE_FLAG_NONE,
-                             s.OffsetInDescriptorsFromTableStart,
-                             s.OffsetInDescriptorsFromTableStart};
-                } else {
-                    const auto& s = in.Desc_1_1.pParameters[i].DescriptorTable.pDescriptorRanges[r];
-                    range = {s.RangeType,
-                             s.NumDescriptors,
-                             s.BaseShaderRegister,
-                             s.RegisterSpace,
-                             s.Flags,
-                             s.OffsetInDescriptorsFromTableStart,
-                             s.OffsetInDescriptorsFromTableStart};
-                }
-                if (range.type > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER)
-                    return fail(where + "unknown descriptor range type " + std::to_string(range.type));
-                if (range.count == 0)
-                    return fail(where + "a descriptor range of 0 descriptors");
-                (range.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER ? samplersSeen : viewsSeen) = true;
-                if (range.offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND) {
-                    if (unboundedSeen)
-                        return fail(where + "a range is appended after an unbounded range");
-                    range.offset = running;
-                }
-                if (range.count == UINT32_MAX)
-                    unboundedSeen = true;
-                else
-                    running = range.offset + range.count;
-                p.ranges.push_back(range);
-            }
-            if (samplersSeen && viewsSeen)
-                return fail(where + "a descriptor table mixes samplers with CBVs, SRVs or UAVs");
-            dwords += 1;
-            break;
-        }
-        default:
-            return fail(where + "unknown parameter type " + std::to_string(type));
-        }
-        out.parameters.push_back(std::move(p));
+        view.flags = desc.Flags;
+        view.samplers = desc.pStaticSamplers;
+        view.numSamplers = desc.NumStaticSamplers;
+        view.parameters.assign(desc.pParameters, desc.pParameters + desc.NumParameters);
+        return true;
     }
-    if (dwords > 64)
-        return fail("the root signature takes " + std::to_string(dwords) + " DWORDs; the limit is 64");
+    error = "unsupported root signature version " + std::to_string(in.Version);
+    return false;
+}
 
-    // The same register must not be bound twice for a stage.
-    struct Claim {
-        std::string cls;
-        uint32_t space, first, last;
-        D3D12_SHADER_VISIBILITY visibility;
-    };
-    std::vector<Claim> claims;
-    auto claim = [&](const std::string& cls, uint32_t space, uint32_t first, uint32_t count,
-                     D3D12_SHADER_VISIBILITY vis) -> bool {
-        uint32_t last = count == UINT32_MAX ? UINT32_MAX : first + count - 1;
-        for (const Claim& c : claims) {
-            bool stagesOverlap = c.visibility == vis || c.visibility == D3D12_SHADER_VISIBILITY_ALL ||
-                                 vis == D3D12_SHADER_VISIBILITY_ALL;
+// Copies a table's ranges, resolving appended offsets; rejects empty, mixed and unknown ranges.
+bool ReadTable(const D3D12_ROOT_DESCRIPTOR_TABLE1& table, RootParameter& out, std::string& error)
+{
+    if (table.NumDescriptorRanges == 0) {
+        error = "a descriptor table needs at least one range";
+        return false;
+    }
+    if (!table.pDescriptorRanges) {
+        error = "pDescriptorRanges is null";
+        return false;
+    }
+    uint32_t running = 0;
+    bool samplersSeen = false, viewsSeen = false, unboundedSeen = false;
+    for (uint32_t r = 0; r < table.NumDescriptorRanges; ++r) {
+        const D3D12_DESCRIPTOR_RANGE1& s = table.pDescriptorRanges[r];
+        RootRange range{s.RangeType,
+                        s.NumDescriptors,
+                        s.BaseShaderRegister,
+                        s.RegisterSpace,
+                        s.Flags,
+                        s.OffsetInDescriptorsFromTableStart,
+                        s.OffsetInDescriptorsFromTableStart};
+        if (range.type > D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) {
+            error = "unknown descriptor range type " + std::to_string(range.type);
+            return false;
+        }
+        if (range.count == 0) {
+            error = "a descriptor range of 0 descriptors";
+            return false;
+        }
+        (range.type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER ? samplersSeen : viewsSeen) = true;
+        if (range.offset == D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND) {
+            if (unboundedSeen) {
+                error = "a range is appended after an unbounded range";
+                return false;
+            }
+            range.offset = running;
+        }
+        if (range.count == UINT32_MAX)
+            unboundedSeen = true;
+        else
+            running = range.offset + range.count;
+        out.ranges.push_back(range);
+    }
+    if (samplersSeen && viewsSeen) {
+        error = "a descriptor table mixes samplers with CBVs, SRVs or UAVs";
+        return false;
+    }
+    return true;
+}
+
+// One parameter and the DWORDs it takes of the root signature's 64.
+bool ReadParameter(const D3D12_ROOT_PARAMETER1& in, RootParameter& out, uint32_t& dwords, std::string& error)
+{
+    out.type = in.ParameterType;
+    out.visibility = in.ShaderVisibility;
+    switch (in.ParameterType) {
+    case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
+        out.shaderRegister = in.Constants.ShaderRegister;
+        out.space = in.Constants.RegisterSpace;
+        out.num32BitValues = in.Constants.Num32BitValues;
+        if (in.Constants.Num32BitValues == 0) {
+            error = "zero 32-bit constants";
+            return false;
+        }
+        dwords += in.Constants.Num32BitValues;
+        return true;
+    case D3D12_ROOT_PARAMETER_TYPE_CBV:
+    case D3D12_ROOT_PARAMETER_TYPE_SRV:
+    case D3D12_ROOT_PARAMETER_TYPE_UAV:
+        out.shaderRegister = in.Descriptor.ShaderRegister;
+        out.space = in.Descriptor.RegisterSpace;
+        out.flags = in.Descriptor.Flags;
+        dwords += 2;
+        return true;
+    case D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE:
+        dwords += 1;
+        return ReadTable(in.DescriptorTable, out, error);
+    default:
+        error = "unknown parameter type " + std::to_string(in.ParameterType);
+        return false;
+    }
+}
+
+// --- Register uniqueness ---------------------------------------------------------------------
+
+// The registers claimed so far; the same register must not be bound twice for a stage.
+class RegisterClaims {
+public:
+    bool Claim(const std::string& cls, uint32_t space, uint32_t first, uint32_t count, D3D12_SHADER_VISIBILITY vis,
+               std::string& error)
+    {
+        const uint32_t last = count == UINT32_MAX ? UINT32_MAX : first + count - 1;
+        for (const Entry& c : claims) {
+            const bool stagesOverlap = c.visibility == vis || c.visibility == D3D12_SHADER_VISIBILITY_ALL ||
+                                       vis == D3D12_SHADER_VISIBILITY_ALL;
             if (c.cls == cls && c.space == space && stagesOverlap && first <= c.last && c.first <= last) {
                 error = "register " + cls + std::to_string(std::max(first, c.first)) + " space " +
                         std::to_string(space) + " is bound more than once";
@@ -174,32 +209,75 @@ bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureD
         }
         claims.push_back({cls, space, first, last, vis});
         return true;
-    };
-    for (const RootParameter& p : out.parameters) {
-        switch (p.type) {
-        case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
-        case D3D12_ROOT_PARAMETER_TYPE_CBV:
-            if (!claim("b", p.space, p.shaderRegister, 1, p.visibility))
-                return false;
-            break;
-        case D3D12_ROOT_PARAMETER_TYPE_SRV:
-            if (!claim("t", p.space, p.shaderRegister, 1, p.visibility))
-                return false;
-            break;
-        case D3D12_ROOT_PARAMETER_TYPE_UAV:
-            if (!claim("u", p.space, p.shaderRegister, 1, p.visibility))
-                return false;
-            break;
-        default:
-            for (const RootRange& r : p.ranges)
-                if (!claim(RangePrefix(r.type), r.space, r.baseRegister, r.count, p.visibility))
-                    return false;
-        }
     }
-    for (const D3D12_STATIC_SAMPLER_DESC& s : out.staticSamplers)
-        if (!claim("s", s.RegisterSpace, s.ShaderRegister, 1, s.ShaderVisibility))
+
+private:
+    struct Entry {
+        std::string cls;
+        uint32_t space, first, last;
+        D3D12_SHADER_VISIBILITY visibility;
+    };
+    std::vector<Entry> claims;
+};
+
+bool ClaimParameter(RegisterClaims& claims, const RootParameter& p, std::string& error)
+{
+    switch (p.type) {
+    case D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS:
+    case D3D12_ROOT_PARAMETER_TYPE_CBV:
+        return claims.Claim("b", p.space, p.shaderRegister, 1, p.visibility, error);
+    case D3D12_ROOT_PARAMETER_TYPE_SRV:
+        return claims.Claim("t", p.space, p.shaderRegister, 1, p.visibility, error);
+    case D3D12_ROOT_PARAMETER_TYPE_UAV:
+        return claims.Claim("u", p.space, p.shaderRegister, 1, p.visibility, error);
+    default:
+        for (const RootRange& r : p.ranges)
+            if (!claims.Claim(RangePrefix(r.type), r.space, r.baseRegister, r.count, p.visibility, error))
+                return false;
+        return true;
+    }
+}
+
+bool CheckRegistersUnique(const RootSignatureDescription& desc, std::string& error)
+{
+    RegisterClaims claims;
+    for (const RootParameter& p : desc.parameters)
+        if (!ClaimParameter(claims, p, error))
+            return false;
+    for (const D3D12_STATIC_SAMPLER_DESC& s : desc.staticSamplers)
+        if (!claims.Claim("s", s.RegisterSpace, s.ShaderRegister, 1, s.ShaderVisibility, error))
             return false;
     return true;
+}
+
+// Converts either version to the v1.1 shape kept in memory.
+bool ToDescription(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& in, RootSignatureDescription& out, std::string& error)
+{
+    DescriptionView view;
+    if (!ReadVersion(in, view, error))
+        return false;
+    if (view.numSamplers && !view.samplers) {
+        error = "pStaticSamplers is null";
+        return false;
+    }
+    out.flags = view.flags;
+    out.staticSamplers.assign(view.samplers, view.samplers + view.numSamplers);
+
+    uint32_t dwords = 0;
+    for (uint32_t i = 0; i < view.parameters.size(); ++i) {
+        RootParameter parameter;
+        std::string why;
+        if (!ReadParameter(view.parameters[i], parameter, dwords, why)) {
+            error = "root parameter " + std::to_string(i) + ": " + why;
+            return false;
+        }
+        out.parameters.push_back(std::move(parameter));
+    }
+    if (dwords > 64) {
+        error = "the root signature takes " + std::to_string(dwords) + " DWORDs; the limit is 64";
+        return false;
+    }
+    return CheckRegistersUnique(out, error);
 }
 
 class Writer {
