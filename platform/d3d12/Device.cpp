@@ -42,6 +42,92 @@ bool HasExtension(const std::vector<VkExtensionProperties>& list, const char* na
                        [&](const VkExtensionProperties& p) { return std::strcmp(p.extensionName, name) == 0; });
 }
 
+// The first queue family that both draws and dispatches; UINT32_MAX when there is none.
+uint32_t FindGraphicsComputeFamily(VkPhysicalDevice physical)
+{
+    uint32_t count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(count);
+    vkGetPhysicalDeviceQueueFamilyProperties(physical, &count, families.data());
+    constexpr VkQueueFlags needed = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+    for (uint32_t i = 0; i < count; ++i)
+        if ((families[i].queueFlags & needed) == needed)
+            return i;
+    return UINT32_MAX;
+}
+
+// Robustness 2 (null descriptors) is required; the swap chain extension is taken when present.
+bool SelectExtensions(VkPhysicalDevice physical, std::vector<const char*>& extensions)
+{
+    uint32_t count = 0;
+    vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> available(count);
+    vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, available.data());
+    if (!HasExtension(available, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME))
+        return false;
+    extensions.push_back(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
+    if (HasExtension(available, VK_KHR_SWAPCHAIN_EXTENSION_NAME))
+        extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
+    return true;
+}
+
+// The feature structures the runtime reads and enables, chained for vkGetPhysicalDeviceFeatures2
+// and vkCreateDevice. The chain points into itself, so it is never copied.
+struct FeatureChain {
+    VkPhysicalDeviceRobustness2FeaturesEXT robustness{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, &robustness};
+    VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, &v13};
+    VkPhysicalDeviceFeatures2 core{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &v12};
+
+    FeatureChain() = default;
+    FeatureChain(const FeatureChain&) = delete;
+    FeatureChain& operator=(const FeatureChain&) = delete;
+};
+
+// The CPU rasteriser filters anisotropically by walking every texel of the footprint ellipse,
+// whose size follows the texture-coordinate derivatives without a bound. Where a quad's
+// coordinates run far out (a surface seen edge-on, the helper pixels beside a thin triangle),
+// one draw walks millions of texels per pixel and keeps the queue busy for minutes. There
+// anisotropic filters sample trilinearly instead.
+bool IsCpuRasteriser(VkPhysicalDevice physical)
+{
+    VkPhysicalDeviceDriverProperties driver{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
+    VkPhysicalDeviceProperties2 properties{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &driver};
+    vkGetPhysicalDeviceProperties2(physical, &properties);
+    return driver.driverID == VK_DRIVER_ID_MESA_LLVMPIPE;
+}
+
+// What D3D12 feature level 12 guarantees and the runtime uses: the required features, and the
+// optional ones where the device has them.
+void ChooseFeatures(const FeatureChain& supported, bool anisotropicFiltering, FeatureChain& want)
+{
+    want.robustness.nullDescriptor = VK_TRUE;
+    want.v13.dynamicRendering = VK_TRUE;
+    want.v13.synchronization2 = VK_TRUE;
+    // A vertex stage may write outputs the pixel stage does not read, as shaders shared by
+    // several effects do.
+    want.v13.maintenance4 = supported.v13.maintenance4;
+    want.v12.timelineSemaphore = VK_TRUE;
+    want.v12.samplerMirrorClampToEdge = supported.v12.samplerMirrorClampToEdge;
+    const VkPhysicalDeviceFeatures& has = supported.core.features;
+    VkPhysicalDeviceFeatures& f = want.core.features;
+    f.samplerAnisotropy = anisotropicFiltering;
+    f.textureCompressionBC = has.textureCompressionBC;
+    f.independentBlend = has.independentBlend;
+    f.depthClamp = has.depthClamp;
+    f.depthBiasClamp = has.depthBiasClamp;
+    f.fillModeNonSolid = has.fillModeNonSolid;
+    f.shaderStorageImageWriteWithoutFormat = has.shaderStorageImageWriteWithoutFormat;
+    f.shaderStorageImageReadWithoutFormat = has.shaderStorageImageReadWithoutFormat;
+    f.imageCubeArray = has.imageCubeArray;
+    f.dualSrcBlend = has.dualSrcBlend;
+    f.logicOp = has.logicOp;
+    f.multiDrawIndirect = has.multiDrawIndirect;
+    f.fragmentStoresAndAtomics = has.fragmentStoresAndAtomics;
+    f.vertexPipelineStoresAndAtomics = has.vertexPipelineStoresAndAtomics;
+    f.shaderImageGatherExtended = has.shaderImageGatherExtended;
+}
+
 } // namespace
 
 Device::Device()
@@ -90,98 +176,52 @@ VkResult Device::Initialize(VkPhysicalDevice physicalDevice)
     vkGetPhysicalDeviceMemoryProperties(physical_, &memory_);
     if (properties_.apiVersion < VK_API_VERSION_1_3)
         return VK_ERROR_INCOMPATIBLE_DRIVER;
-
-    uint32_t count = 0;
-    vkGetPhysicalDeviceQueueFamilyProperties(physical_, &count, nullptr);
-    std::vector<VkQueueFamilyProperties> families(count);
-    vkGetPhysicalDeviceQueueFamilyProperties(physical_, &count, families.data());
-    queueFamily_ = UINT32_MAX;
-    for (uint32_t i = 0; i < count; ++i)
-        if ((families[i].queueFlags & (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT)) ==
-            (VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT)) {
-            queueFamily_ = i;
-            break;
-        }
+    queueFamily_ = FindGraphicsComputeFamily(physical_);
     if (queueFamily_ == UINT32_MAX)
         return VK_ERROR_FEATURE_NOT_PRESENT;
+    VkResult result = CreateVulkanDevice();
+    if (result != VK_SUCCESS)
+        return result;
+    vkGetDeviceQueue(device_, queueFamily_, 0, &queue_);
+    return CreateInternalObjects();
+}
 
-    vkEnumerateDeviceExtensionProperties(physical_, nullptr, &count, nullptr);
-    std::vector<VkExtensionProperties> available(count);
-    vkEnumerateDeviceExtensionProperties(physical_, nullptr, &count, available.data());
+VkResult Device::CreateVulkanDevice()
+{
     std::vector<const char*> extensions;
-    if (!HasExtension(available, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME))
+    if (!SelectExtensions(physical_, extensions))
         return VK_ERROR_EXTENSION_NOT_PRESENT;
-    extensions.push_back(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
-    if (HasExtension(available, VK_KHR_SWAPCHAIN_EXTENSION_NAME))
-        extensions.push_back(VK_KHR_SWAPCHAIN_EXTENSION_NAME);
-
-    // Features: what D3D12 feature level 12 guarantees and the runtime uses.
-    VkPhysicalDeviceRobustness2FeaturesEXT robustness{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-    VkPhysicalDeviceVulkan13Features v13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, &robustness};
-    VkPhysicalDeviceVulkan12Features v12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, &v13};
-    VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &v12};
-    vkGetPhysicalDeviceFeatures2(physical_, &supported);
-    if (!robustness.nullDescriptor || !v13.dynamicRendering || !v13.synchronization2 || !v12.timelineSemaphore)
+    FeatureChain supported;
+    vkGetPhysicalDeviceFeatures2(physical_, &supported.core);
+    if (!supported.robustness.nullDescriptor || !supported.v13.dynamicRendering || !supported.v13.synchronization2 ||
+        !supported.v12.timelineSemaphore)
         return VK_ERROR_FEATURE_NOT_PRESENT;
-
-    VkPhysicalDeviceRobustness2FeaturesEXT wantRobustness{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
-    wantRobustness.nullDescriptor = VK_TRUE;
-    VkPhysicalDeviceVulkan13Features want13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES, &wantRobustness};
-    want13.dynamicRendering = VK_TRUE;
-    want13.synchronization2 = VK_TRUE;
-    // A vertex stage may write outputs the pixel stage does not read, as shaders shared by
-    // several effects do.
-    want13.maintenance4 = v13.maintenance4;
-    VkPhysicalDeviceVulkan12Features want12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES, &want13};
-    want12.timelineSemaphore = VK_TRUE;
-    want12.samplerMirrorClampToEdge = v12.samplerMirrorClampToEdge;
-    VkPhysicalDeviceFeatures2 want{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2, &want12};
-    const VkPhysicalDeviceFeatures& has = supported.features;
-    VkPhysicalDeviceFeatures& f = want.features;
-    // The CPU rasteriser filters anisotropically by walking every texel of the footprint
-    // ellipse, whose size follows the texture-coordinate derivatives without a bound. Where a
-    // quad's coordinates run far out (a surface seen edge-on, the helper pixels beside a thin
-    // triangle), one draw walks millions of texels per pixel and keeps the queue busy for
-    // minutes. There anisotropic filters sample trilinearly instead.
-    VkPhysicalDeviceDriverProperties driver{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES};
-    VkPhysicalDeviceProperties2 properties2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2, &driver};
-    vkGetPhysicalDeviceProperties2(physical_, &properties2);
-    anisotropicFiltering_ = has.samplerAnisotropy && driver.driverID != VK_DRIVER_ID_MESA_LLVMPIPE;
-    f.samplerAnisotropy = anisotropicFiltering_;
-    f.textureCompressionBC = has.textureCompressionBC;
-    f.independentBlend = has.independentBlend;
-    f.depthClamp = has.depthClamp;
-    f.depthBiasClamp = has.depthBiasClamp;
-    f.fillModeNonSolid = has.fillModeNonSolid;
-    f.shaderStorageImageWriteWithoutFormat = has.shaderStorageImageWriteWithoutFormat;
-    f.shaderStorageImageReadWithoutFormat = has.shaderStorageImageReadWithoutFormat;
-    f.imageCubeArray = has.imageCubeArray;
-    f.dualSrcBlend = has.dualSrcBlend;
-    f.logicOp = has.logicOp;
-    f.multiDrawIndirect = has.multiDrawIndirect;
-    f.fragmentStoresAndAtomics = has.fragmentStoresAndAtomics;
-    f.vertexPipelineStoresAndAtomics = has.vertexPipelineStoresAndAtomics;
-    f.shaderImageGatherExtended = has.shaderImageGatherExtended;
+    anisotropicFiltering_ = supported.core.features.samplerAnisotropy && !IsCpuRasteriser(physical_);
+    FeatureChain want;
+    ChooseFeatures(supported, anisotropicFiltering_, want);
 
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queueInfo.queueFamilyIndex = queueFamily_;
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
-    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, &want};
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO, &want.core};
     info.queueCreateInfoCount = 1;
     info.pQueueCreateInfos = &queueInfo;
     info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
-    VkResult result = vkCreateDevice(physical_, &info, nullptr, &device_);
-    if (result != VK_SUCCESS)
-        return result;
-    vkGetDeviceQueue(device_, queueFamily_, 0, &queue_);
+    return vkCreateDevice(physical_, &info, nullptr, &device_);
+}
 
+// The submission counter, the pool of the runtime's own command buffers, the pipeline cache,
+// the fence waiter and, with the debug layer, the info queue.
+VkResult Device::CreateInternalObjects()
+{
     VkSemaphoreTypeCreateInfo timeline{VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO};
     timeline.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
     VkSemaphoreCreateInfo semaphoreInfo{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO, &timeline};
-    if ((result = vkCreateSemaphore(device_, &semaphoreInfo, nullptr, &progress_)) != VK_SUCCESS)
+    VkResult result = vkCreateSemaphore(device_, &semaphoreInfo, nullptr, &progress_);
+    if (result != VK_SUCCESS)
         return result;
     VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;

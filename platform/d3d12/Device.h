@@ -178,6 +178,8 @@ protected:
 private:
     Device();
     VkResult Initialize(VkPhysicalDevice physicalDevice);
+    VkResult CreateVulkanDevice();
+    VkResult CreateInternalObjects();
     HRESULT CreateResource(const D3D12_HEAP_PROPERTIES* heapProperties, D3D12_HEAP_FLAGS flags, ID3D12Heap* heap,
                            UINT64 heapOffset, const D3D12_RESOURCE_DESC* desc, const D3D12_CLEAR_VALUE* clear,
                            REFIID riid, void** resource);
@@ -211,7 +213,7 @@ private:
 
     std::mutex samplerMutex_;
     std::unordered_map<std::string, VkSampler> samplers_;
-    // Whether anisotropic filters sample anisotropically (else trilinearly); see Initialize.
+    // Whether anisotropic filters sample anisotropically (else trilinearly); see IsCpuRasteriser.
     bool anisotropicFiltering_ = false;
 
     GpuAddressMap addresses_;
