@@ -443,43 +443,11 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags)
 
     std::lock_guard lock(presentMutex_);
     const uint64_t number = presentsIssued_ + 1;
-    // The frame slot was last used frames_.size() presents ago.
-    if (number > frames_.size())
-        WaitForPresentsUpTo(number - frames_.size());
-    Frame& frame = frames_[number % frames_.size()];
-    vkResetFences(access_.device, 1, &frame.done);
-    vkResetCommandBuffer(frame.commands, 0);
-
+    Frame& frame = ReuseFrame(number);
     uint32_t imageIndex = 0;
-    bool toWindow = false;
-    if (surface_) {
-        if (!swapchain_ || swapchainStale_)
-            RecreateVulkanSwapchain();
-        // Acquire, copy and present are ordered with fences waited on here
-        // rather than with binary semaphores: the software rasteriser's window
-        // system path reads the image on the CPU during present anyway, and
-        // mixing binary semaphores into the runtime's timeline-semaphore
-        // submissions has been seen to stall its queue under heavy load.
-        auto acquire = [&] {
-            vkResetFences(access_.device, 1, &frame.imageAcquired);
-            VkResult result = vkAcquireNextImageKHR(access_.device, swapchain_, UINT64_MAX, VK_NULL_HANDLE,
-                                                    frame.imageAcquired, &imageIndex);
-            if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
-                vkWaitForFences(access_.device, 1, &frame.imageAcquired, VK_TRUE, UINT64_MAX);
-            return result;
-        };
-        if (swapchain_) {
-            VkResult acquired = acquire();
-            if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain())
-                acquired = acquire();
-            toWindow = acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR;
-            if (acquired == VK_SUBOPTIMAL_KHR)
-                swapchainStale_ = true;
-        }
-    }
+    const bool toWindow = AcquireWindowImage(frame, imageIndex);
 
     VkCommandBufferBeginInfo begin{};
-
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
     vkBeginCommandBuffer(frame.commands, &begin);
@@ -487,38 +455,11 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags)
         RecordBlit(frame.commands, swapchainImages_[imageIndex]);
     vkEndCommandBuffer(frame.commands);
 
+    // Offscreen the fence still marks when the frame's work is done.
+    SubmitAfterQueueWork(queue_, frame.commands, {}, {}, frame.done);
     if (toWindow) {
-        SubmitAfterQueueWork(queue_, frame.commands, {}, {}, frame.done);
         vkWaitForFences(access_.device, 1, &frame.done, VK_TRUE, UINT64_MAX);
-
-        struct PresentCall {
-            VkQueue queue;
-            VkPresentInfoKHR info;
-            VkResult result;
-        } call{access_.queue, {}, VK_SUCCESS};
-        call.info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-        call.info.swapchainCount = 1;
-        call.info.pSwapchains = &swapchain_;
-        call.info.pImageIndices = &imageIndex;
-        WithQueueLock(
-            queue_,
-            [](void* context) {
-                auto* c = static_cast<PresentCall*>(context);
-                c->result = vkQueuePresentKHR(c->queue, &c->info);
-            },
-            &call);
-        if (call.result == VK_ERROR_OUT_OF_DATE_KHR || call.result == VK_SUBOPTIMAL_KHR) {
-            swapchainStale_ = true;
-        } else if (call.result == VK_ERROR_SURFACE_LOST_KHR) {
-            std::fprintf(stderr, "DXGI: the window surface was lost; presenting offscreen\n");
-            WaitQueueIdle();
-            DestroyVulkanSwapchain();
-            vkDestroySurfaceKHR(AcquireVulkanInstance(), surface_, nullptr);
-            surface_ = VK_NULL_HANDLE;
-        }
-    } else {
-        // Offscreen: the fence still marks when the frame's work is done.
-        SubmitAfterQueueWork(queue_, frame.commands, {}, {}, frame.done);
+        PresentImage(imageIndex);
     }
 
     {
@@ -530,6 +471,78 @@ HRESULT STDMETHODCALLTYPE SwapChain::Present(UINT syncInterval, UINT flags)
     currentBuffer_ = (currentBuffer_ + 1) % desc_.BufferCount;
     ++presentCount_;
     return S_OK;
+}
+
+SwapChain::Frame& SwapChain::ReuseFrame(uint64_t number)
+{
+    // The frame slot was last used frames_.size() presents ago.
+    if (number > frames_.size())
+        WaitForPresentsUpTo(number - frames_.size());
+    Frame& frame = frames_[number % frames_.size()];
+    vkResetFences(access_.device, 1, &frame.done);
+    vkResetCommandBuffer(frame.commands, 0);
+    return frame;
+}
+
+// Acquires the next image of the window's swapchain, rebuilding the swapchain when it is
+// missing, stale or out of date; false when there is no window image to present to.
+bool SwapChain::AcquireWindowImage(Frame& frame, uint32_t& imageIndex)
+{
+    if (!surface_)
+        return false;
+    if (!swapchain_ || swapchainStale_)
+        RecreateVulkanSwapchain();
+    if (!swapchain_)
+        return false;
+    // Acquire, copy and present are ordered with fences waited on here rather than with
+    // binary semaphores: the software rasteriser's window system path reads the image on the
+    // CPU during present anyway, and mixing binary semaphores into the runtime's
+    // timeline-semaphore submissions has been seen to stall its queue under heavy load.
+    auto acquire = [&] {
+        vkResetFences(access_.device, 1, &frame.imageAcquired);
+        VkResult result = vkAcquireNextImageKHR(access_.device, swapchain_, UINT64_MAX, VK_NULL_HANDLE,
+                                                frame.imageAcquired, &imageIndex);
+        if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+            vkWaitForFences(access_.device, 1, &frame.imageAcquired, VK_TRUE, UINT64_MAX);
+        return result;
+    };
+    VkResult acquired = acquire();
+    if (acquired == VK_ERROR_OUT_OF_DATE_KHR && RecreateVulkanSwapchain())
+        acquired = acquire();
+    if (acquired == VK_SUBOPTIMAL_KHR)
+        swapchainStale_ = true;
+    return acquired == VK_SUCCESS || acquired == VK_SUBOPTIMAL_KHR;
+}
+
+// Queues the copied image for the window. A stale swapchain is rebuilt at the next present;
+// a lost surface turns the swap chain offscreen for good.
+void SwapChain::PresentImage(uint32_t imageIndex)
+{
+    struct PresentCall {
+        VkQueue queue;
+        VkPresentInfoKHR info;
+        VkResult result;
+    } call{access_.queue, {}, VK_SUCCESS};
+    call.info.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
+    call.info.swapchainCount = 1;
+    call.info.pSwapchains = &swapchain_;
+    call.info.pImageIndices = &imageIndex;
+    WithQueueLock(
+        queue_,
+        [](void* context) {
+            auto* c = static_cast<PresentCall*>(context);
+            c->result = vkQueuePresentKHR(c->queue, &c->info);
+        },
+        &call);
+    if (call.result == VK_ERROR_OUT_OF_DATE_KHR || call.result == VK_SUBOPTIMAL_KHR) {
+        swapchainStale_ = true;
+    } else if (call.result == VK_ERROR_SURFACE_LOST_KHR) {
+        std::fprintf(stderr, "DXGI: the window surface was lost; presenting offscreen\n");
+        WaitQueueIdle();
+        DestroyVulkanSwapchain();
+        vkDestroySurfaceKHR(AcquireVulkanInstance(), surface_, nullptr);
+        surface_ = VK_NULL_HANDLE;
+    }
 }
 
 HRESULT STDMETHODCALLTYPE SwapChain::Present1(UINT syncInterval, UINT presentFlags, const DXGI_PRESENT_PARAMETERS*)

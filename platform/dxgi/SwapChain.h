@@ -104,7 +104,10 @@ private:
     void CreateSurface();
     bool RecreateVulkanSwapchain();
     void DestroyVulkanSwapchain();
+    Frame& ReuseFrame(uint64_t number);
+    bool AcquireWindowImage(Frame& frame, uint32_t& imageIndex);
     void RecordBlit(VkCommandBuffer commands, VkImage target);
+    void PresentImage(uint32_t imageIndex);
     void WaitForPresentsUpTo(uint64_t number);
     void WaitQueueIdle();
     void CompletionLoop();
