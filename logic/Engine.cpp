@@ -163,7 +163,7 @@ void Engine::OnUpdate(IEventDataPtr event)
     logic->OnUpdate(CurrentTiming(tick));
 }
 
-void Engine::Render()
+void Engine::Render(const FrameObserver& beforePresent)
 {
     if (!logic)
         return;
@@ -183,6 +183,8 @@ void Engine::Render()
     const GameTimerDelta& timing = CurrentTiming(noTick);
     for (const std::shared_ptr<IEngineView>& view : GetViews())
         view->OnRender(timing, commandList);
+    if (beforePresent && commandList)
+        beforePresent(*commandList, renderer->GetRenderTarget());
 
     if (directQueue)
         directQueue->ExecuteCommandList(commandList);

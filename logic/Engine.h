@@ -3,6 +3,7 @@
 #include "app/ApplicationOptions.h"
 #include "events/IEventData.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ struct WindowSurfaceConfig;
 class IRenderer;
 class IEngineLogic;
 class IEngineView;
+class CommandList;
+class RenderTarget;
 
 // Ties the program together: checks the processor, creates the window, the renderer and
 // the game logic, starts the music, and once per tick updates the logic and renders
@@ -37,8 +40,15 @@ public:
     bool Initialize(const WindowSurfaceConfig& config);
     // Per tick: ends the run after 34 s, delivers the queued events, updates the logic.
     void OnUpdate(IEventDataPtr event);
+    // Sees a rendered frame before it is presented: the frame's command list, still open, and
+    // the render target the views drew into (screenshots record their readback here).
+    using FrameObserver = std::function<void(CommandList& commandList, const RenderTarget& target)>;
+
     // Per tick, after the update: every view renders, then the frame is presented.
-    void Render();
+    void Render() { Render(FrameObserver{}); }
+    // The same, showing the frame to `beforePresent` (when set and the renderer has a device)
+    // after the views have drawn it.
+    void Render(const FrameObserver& beforePresent);
     // Closes the music and releases the logic (with its views and actors).
     void Shutdown();
 

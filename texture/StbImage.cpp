@@ -1,6 +1,7 @@
-// The single stb_image implementation, compiled here rather than linked from
-// Debian's prebuilt libstb so that it gets the restricted decoder set and size
-// limit of StbImage.h (and the sanitizers and fuzzing instrumentation of our builds).
+// The single stb_image and stb_image_write implementations, compiled here rather than
+// linked from Debian's prebuilt libstb so that they get the restricted decoder set and
+// size limit of StbImage.h, the memory-only writer of StbImageWrite.h (and the sanitizers
+// and fuzzing instrumentation of our builds).
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -13,6 +14,9 @@
 
 #define STB_IMAGE_IMPLEMENTATION
 #include "texture/StbImage.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include "texture/StbImageWrite.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop

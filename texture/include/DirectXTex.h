@@ -10,6 +10,8 @@
 //   HDR  - Radiance RGBE (flat and run-length encoded scanlines) -> R32G32B32A32_FLOAT
 //   TGA  - grey, true-colour and colour-mapped, raw or RLE, any origin -> top-left
 //   WIC  - PNG, JPEG, BMP and GIF, chosen by the file's content
+// Writer:
+//   WIC  - PNG from 8-bit RGBA/BGRA images (SaveToWICFile)
 // Paths are wide strings. Every reader returns an HRESULT: S_OK, or a failure code
 // for missing, truncated, malformed or unsupported files. Readers never read
 // beyond the end of the file.
@@ -231,5 +233,28 @@ HRESULT LoadFromWICMemory(const void* source, size_t size, WIC_FLAGS flags, TexM
                           WICMetadataCallback getMQR = nullptr) noexcept;
 HRESULT LoadFromWICFile(const wchar_t* szFile, WIC_FLAGS flags, TexMetadata* metadata, ScratchImage& image,
                         WICMetadataCallback getMQR = nullptr) noexcept;
+
+// ---------------------------------------------------------------------------
+// Writer
+// ---------------------------------------------------------------------------
+
+// Container formats of the generic image writer; only PNG is written.
+enum WICCodecs {
+    WIC_CODEC_BMP = 1,
+    WIC_CODEC_JPEG,
+    WIC_CODEC_PNG,
+};
+
+// The container format id of a codec, to pass to SaveToWICFile.
+REFGUID GetWICCodec(WICCodecs codec) noexcept;
+
+// Writes one image as a PNG file with 8-bit RGBA pixels. Accepted formats: R8G8B8A8 and
+// B8G8R8A8 (UNORM or _SRGB; the bytes are stored as they are, in RGBA order), with rows
+// `rowPitch` apart. Fails with E_INVALIDARG for an empty image, a null pixel pointer or a
+// row pitch shorter than a row, NotSupported for another format or container, and the
+// file system's error when the file cannot be written. The file is written beside its
+// final name and renamed once complete, so a failure never leaves a partial image under
+// that name.
+HRESULT SaveToWICFile(const Image& image, WIC_FLAGS flags, REFGUID guidContainerFormat, const wchar_t* szFile) noexcept;
 
 } // namespace DirectX
