@@ -133,6 +133,9 @@ public:
     void SetPipelineState(const std::shared_ptr<PipelineStateObject>& pipelineState);
     void SetGraphicsRootSignature(const std::shared_ptr<RootSignature>& rootSignature);
     void SetComputeRootSignature(const std::shared_ptr<RootSignature>& rootSignature);
+    // True when `rootSignature` is the one bound. Root arguments do not outlive a change of
+    // root signature, so code that uploads only what changed must upload everything otherwise.
+    bool IsRootSignatureBound(RootSignature& rootSignature) const;
 
     // What those build on: binds a Direct3D pipeline state or root signature
     // unless it is already bound. A newly bound root signature lays out the

@@ -185,6 +185,11 @@ void CommandList::SetGraphicsRootSignature(const std::shared_ptr<RootSignature>&
     SetGraphicsRootSignature(rootSignature->GetD3D12RootSignature(), rootSignature->GetDescriptorTableLayout());
 }
 
+bool CommandList::IsRootSignatureBound(RootSignature& rootSignature) const
+{
+    return this->rootSignature == rootSignature.GetD3D12RootSignature().Get();
+}
+
 void CommandList::SetComputeRootSignature(const std::shared_ptr<RootSignature>& rootSignature)
 {
     if (!rootSignature)

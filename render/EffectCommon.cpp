@@ -116,6 +116,24 @@ std::shared_ptr<PixelShader> EmptyPixelShader()
     return std::make_shared<PixelShader>(nullptr, "main", "Empty", true);
 }
 
+std::shared_ptr<PixelShader> BlendingPixelShader(const std::string& fileName, const PixelShader& opaque)
+{
+    std::shared_ptr<PixelShader> shader = LoadPixelShader(fileName);
+    shader->renderTargetFormats = opaque.renderTargetFormats;
+    shader->rasterizerDesc = opaque.rasterizerDesc;
+    shader->depthStencilDesc = opaque.depthStencilDesc;
+    shader->depthStencilDesc.DepthWriteMask = D3D12_DEPTH_WRITE_MASK_ZERO;
+    D3D12_RENDER_TARGET_BLEND_DESC& blend = shader->blendDesc.RenderTarget[0];
+    blend.BlendEnable = TRUE;
+    blend.SrcBlend = D3D12_BLEND_SRC_ALPHA;
+    blend.DestBlend = D3D12_BLEND_INV_SRC_ALPHA;
+    blend.BlendOp = D3D12_BLEND_OP_ADD;
+    blend.SrcBlendAlpha = D3D12_BLEND_ONE;
+    blend.DestBlendAlpha = D3D12_BLEND_INV_SRC_ALPHA;
+    blend.BlendOpAlpha = D3D12_BLEND_OP_ADD;
+    return shader;
+}
+
 std::array<D3D12_STATIC_SAMPLER_DESC, 2> LitStaticSamplers()
 {
     const CD3DX12_STATIC_SAMPLER_DESC textureSampler(

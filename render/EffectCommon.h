@@ -124,6 +124,13 @@ std::shared_ptr<VertexShader> LoadVertexShader(const std::string& fileName);
 std::shared_ptr<PixelShader> LoadPixelShader(const std::string& fileName);
 // The depth-only stage of the shadow effects.
 std::shared_ptr<PixelShader> EmptyPixelShader();
+// The pixel shader file of the lit effects' blending pipelines.
+inline constexpr char TransparentPixelShaderFile[] = "LitTransparent_PS.cso";
+// The pixel stage of a blending pipeline: the file's shader with the opaque stage's targets and
+// rasteriser state, its colour blended over the target by its alpha (source alpha, inverse
+// source alpha) and the depth tested but not written, so that transparent meshes drawn back to
+// front all show and hide nothing drawn after them.
+std::shared_ptr<PixelShader> BlendingPixelShader(const std::string& fileName, const PixelShader& opaque);
 // s0 TextureSampler (anisotropic, wrap) and s1 ShadowSampler (comparison, black border).
 std::array<D3D12_STATIC_SAMPLER_DESC, 2> LitStaticSamplers();
 // The view bound in every texture slot a material leaves empty.

@@ -83,8 +83,12 @@ EffectInstancedPSO::EffectInstancedPSO(std::shared_ptr<Device> effectDevice, con
     rootSignature = CreateRootSignature(*device, roots);
     pipelineState = device->CreateGraphicsPipelineState(std::string("PSOFor") + PixelShaderFile, rootSignature,
                                                         vertexShader, pixelShader);
+    transparentPipelineState = device->CreateGraphicsPipelineState(
+        std::string("PSOFor") + effect::TransparentPixelShaderFile, rootSignature, vertexShader,
+        effect::BlendingPixelShader(effect::TransparentPixelShaderFile, *pixelShader));
     // Compiled here, with the effect, so that the first frame's recording compiles nothing.
     pipelineState->Create();
+    transparentPipelineState->Create();
     defaultSRV = effect::CreateDefaultSRV(*device);
     if (skinned)
         boneTransforms = std::make_unique<effect::BoneTransforms>();
@@ -158,13 +162,23 @@ effect::LitPassDataCB EffectInstancedPSO::BuildPassData(const GameTimerDelta& ti
 void EffectInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& timing)
 {
     RecordPass(commandList, timing,
-               meshManager ? PlanInstanceDraws(*meshManager, true) : std::vector<InstanceGroupDraw>{});
+               meshManager ? PlanInstanceDraws(*meshManager, MeshSelection::Opaque) : std::vector<InstanceGroupDraw>{},
+               pipelineState);
+}
+
+void EffectInstancedPSO::DrawTransparent(CommandList& commandList, const GameTimerDelta& timing,
+                                         const std::vector<InstanceGroupDraw>& groups)
+{
+    RecordPass(commandList, timing, groups, transparentPipelineState);
 }
 
 void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDelta& timing,
-                                    const std::vector<InstanceGroupDraw>& groups)
+                                    const std::vector<InstanceGroupDraw>& groups,
+                                    const std::shared_ptr<GraphicsPipelineState>& pipeline)
 {
-    commandList.SetPipelineState(pipelineState);
+    if (!commandList.IsRootSignatureBound(*rootSignature))
+        dirtyFlags |= uint32_t{DirtyPassData} | uint32_t{effect::DirtyAllLights};
+    commandList.SetPipelineState(pipeline);
     commandList.SetGraphicsRootSignature(rootSignature);
     if (dirtyFlags & DirtyPassData)
         commandList.SetGraphicsDynamicConstantBuffer(roots.perPassData, BuildPassData(timing));
@@ -215,5 +229,7 @@ void EffectAnimInstancedPSO::SetInstanceRegistry(std::shared_ptr<SkinnedMeshMana
 void EffectAnimInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& timing)
 {
     RecordPass(commandList, timing,
-               skinnedMeshManager ? PlanInstanceDraws(*skinnedMeshManager, true) : std::vector<InstanceGroupDraw>{});
+               skinnedMeshManager ? PlanInstanceDraws(*skinnedMeshManager, MeshSelection::Opaque)
+                                  : std::vector<InstanceGroupDraw>{},
+               pipelineState);
 }

@@ -65,28 +65,40 @@ public:
     void SetShadowManager(std::shared_ptr<ShadowManager> shadows);
     void SetShadowMap(std::shared_ptr<Texture> texture);
 
-    // Binds, uploads and records the draws of every group with visible members.
+    // Binds, uploads and records the draws of the opaque meshes of every group with visible
+    // members.
     void Draw(CommandList& commandList, const GameTimerDelta& timing);
+    // The same for groups planned by the caller (MeshSelection::Transparent, one instance at a
+    // time in the transparent pass's order), with the blending pipeline.
+    void DrawTransparent(CommandList& commandList, const GameTimerDelta& timing,
+                         const std::vector<InstanceGroupDraw>& groups);
 
     uint32_t GetDirtyFlags() const { return dirtyFlags; }
     const RootIndices& Roots() const { return roots; }
     const std::shared_ptr<RootSignature>& GetRootSignature() const { return rootSignature; }
     const std::shared_ptr<GraphicsPipelineState>& GetPipelineState() const { return pipelineState; }
+    const std::shared_ptr<GraphicsPipelineState>& GetTransparentPipelineState() const
+    {
+        return transparentPipelineState;
+    }
     // The per-pass constants Draw would upload now.
     effect::LitPassDataCB BuildPassData(const GameTimerDelta& timing) const;
 
 protected:
     EffectInstancedPSO(std::shared_ptr<Device> device, const std::string& vertexShaderFile, bool skinned,
                        DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat);
-    // Pipeline, pass data, lights and fog, then the groups' draws.
+    // Pipeline, pass data, lights and fog (everything when another root signature was bound
+    // since), then the groups' draws.
     void RecordPass(CommandList& commandList, const GameTimerDelta& timing,
-                    const std::vector<InstanceGroupDraw>& groups);
+                    const std::vector<InstanceGroupDraw>& groups,
+                    const std::shared_ptr<GraphicsPipelineState>& pipeline);
     void DrawGroups(CommandList& commandList, const std::vector<InstanceGroupDraw>& groups);
 
     std::shared_ptr<Device> device;
     RootIndices roots;
     std::shared_ptr<RootSignature> rootSignature;
     std::shared_ptr<GraphicsPipelineState> pipelineState;
+    std::shared_ptr<GraphicsPipelineState> transparentPipelineState;
     std::shared_ptr<VertexShader> vertexShader;
     std::shared_ptr<PixelShader> pixelShader;
     uint32_t dirtyFlags = InitialDirtyFlags;

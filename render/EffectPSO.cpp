@@ -55,6 +55,12 @@ std::string LitPixelShaderFile(bool enableLighting, bool enableDecal)
     return enableDecal ? "Decal_PS.cso" : "Lighting2_PS.cso";
 }
 
+std::string BlendingPixelShaderFile(bool enableLighting)
+{
+    // The unlit shader's alpha already carries the material's opacity.
+    return enableLighting ? effect::TransparentPixelShaderFile : "Unlit_PS.cso";
+}
+
 EffectPSO::EffectPSO(std::shared_ptr<Device> device, bool enableLighting, bool enableDecal)
     : EffectPSO(std::move(device), enableLighting, enableDecal, "Basic_VS.cso", false)
 {}
@@ -74,8 +80,12 @@ EffectPSO::EffectPSO(std::shared_ptr<Device> effectDevice, bool enableLighting, 
     rootSignature = CreateLitRootSignature(*device, "RootSignFor" + pixelShaderFile);
     pipelineState =
         device->CreateGraphicsPipelineState("PSOFor" + pixelShaderFile, rootSignature, vertexShader, pixelShader);
+    const std::string blendingFile = BlendingPixelShaderFile(enableLighting);
+    transparentPipelineState = device->CreateGraphicsPipelineState(
+        "PSOFor" + blendingFile, rootSignature, vertexShader, effect::BlendingPixelShader(blendingFile, *pixelShader));
     // Compiled here, with the effect, so that the first frame's recording compiles nothing.
     pipelineState->Create();
+    transparentPipelineState->Create();
     defaultSRV = effect::CreateDefaultSRV(*device);
     if (skinned)
         boneTransforms = std::make_unique<effect::BoneTransforms>();
@@ -132,7 +142,9 @@ void EffectPSO::SetShadowMap(const std::shared_ptr<Texture>& shadowMap)
 
 void EffectPSO::Apply(CommandList& commandList)
 {
-    commandList.SetPipelineState(pipelineState);
+    if (!commandList.IsRootSignatureBound(*rootSignature))
+        dirtyFlags |= InitialDirtyFlags | (skinned ? DirtyBones : 0u);
+    commandList.SetPipelineState(transparentPass ? transparentPipelineState : pipelineState);
     commandList.SetGraphicsRootSignature(rootSignature);
 
     if (dirtyFlags & DirtyMatrices)

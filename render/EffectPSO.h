@@ -59,12 +59,22 @@ public:
     // Puts the texture into the current material's shadow slot (nothing without a material).
     void SetShadowMap(const std::shared_ptr<Texture>& shadowMap);
 
-    // Binds the pipeline and uploads what changed; records no draw.
+    // Whether Apply binds the blending pipeline (transparent meshes, drawn after the opaque
+    // ones) instead of the opaque one.
+    void SetTransparentPass(bool transparent) { transparentPass = transparent; }
+    bool IsTransparentPass() const { return transparentPass; }
+
+    // Binds the pass's pipeline and uploads what changed (everything when another root
+    // signature was bound since); records no draw.
     void Apply(CommandList& commandList);
 
     uint32_t GetDirtyFlags() const { return dirtyFlags; }
     const std::shared_ptr<RootSignature>& GetRootSignature() const { return rootSignature; }
     const std::shared_ptr<GraphicsPipelineState>& GetPipelineState() const { return pipelineState; }
+    const std::shared_ptr<GraphicsPipelineState>& GetTransparentPipelineState() const
+    {
+        return transparentPipelineState;
+    }
     const std::shared_ptr<PixelShader>& GetPixelShader() const { return pixelShader; }
     const std::shared_ptr<VertexShader>& GetVertexShader() const { return vertexShader; }
     const std::shared_ptr<Material>& GetMaterial() const { return material; }
@@ -81,6 +91,8 @@ protected:
     std::shared_ptr<GraphicsPipelineState> pipelineState;
     std::shared_ptr<VertexShader> vertexShader;
     std::shared_ptr<PixelShader> pixelShader;
+    std::shared_ptr<GraphicsPipelineState> transparentPipelineState;
+    bool transparentPass = false;
     uint32_t dirtyFlags = InitialDirtyFlags;
     std::shared_ptr<Material> material;
     std::shared_ptr<LightManager> lightManager;
@@ -101,5 +113,6 @@ public:
     const effect::BoneTransforms& GetBoneTransforms() const { return *boneTransforms; }
 };
 
-// The pixel shader file of a lit non-instanced effect.
+// The pixel shader file of a lit non-instanced effect, and of its blending pipeline.
 std::string LitPixelShaderFile(bool enableLighting, bool enableDecal);
+std::string BlendingPixelShaderFile(bool enableLighting);

@@ -101,7 +101,7 @@ effect::PassDataCB EffectShadowInstancedPSO::BuildPassData(const GameTimerDelta&
 void EffectShadowInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& timing)
 {
     RecordPass(commandList, timing,
-               meshManager ? PlanInstanceDraws(*meshManager, false) : std::vector<InstanceGroupDraw>{});
+               meshManager ? PlanInstanceDraws(*meshManager, MeshSelection::All) : std::vector<InstanceGroupDraw>{});
 }
 
 void EffectShadowInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDelta& timing,
@@ -142,5 +142,6 @@ void EffectAnimShadowInstancedPSO::SetInstanceRegistry(std::shared_ptr<SkinnedMe
 void EffectAnimShadowInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& timing)
 {
     RecordPass(commandList, timing,
-               skinnedMeshManager ? PlanInstanceDraws(*skinnedMeshManager, false) : std::vector<InstanceGroupDraw>{});
+               skinnedMeshManager ? PlanInstanceDraws(*skinnedMeshManager, MeshSelection::All)
+                                  : std::vector<InstanceGroupDraw>{});
 }

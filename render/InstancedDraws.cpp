@@ -14,8 +14,16 @@ std::shared_ptr<std::vector<DirectX::XMFLOAT4X4>> BonesOf(const AnimatedMeshNode
     return node.GetBoneMatrices();
 }
 
+bool Selects(MeshSelection selection, const Mesh& mesh)
+{
+    if (selection == MeshSelection::All)
+        return true;
+    const bool transparent = mesh.GetMaterial() && mesh.GetMaterial()->IsTransparent();
+    return transparent == (selection == MeshSelection::Transparent);
+}
+
 template <class Registry>
-std::vector<InstanceGroupDraw> Plan(Registry& registry, bool skipTransparent)
+std::vector<InstanceGroupDraw> Plan(Registry& registry, MeshSelection selection)
 {
     std::vector<InstanceGroupDraw> plan;
     for (const auto& [name, members] : registry.GetGroups()) {
@@ -31,7 +39,7 @@ std::vector<InstanceGroupDraw> Plan(Registry& registry, bool skipTransparent)
         group.bones = BonesOf(*members.front());
         const auto instanceCount = static_cast<uint32_t>(group.entries.size());
         for (const std::shared_ptr<Mesh>& mesh : members.front()->GetMeshes()) {
-            if (!mesh || (skipTransparent && mesh->GetMaterial() && mesh->GetMaterial()->IsTransparent()))
+            if (!mesh || !Selects(selection, *mesh))
                 continue;
             if (const std::optional<effect::MeshDraw> draw = effect::PlanMeshDraw(*mesh, instanceCount))
                 group.meshes.push_back({mesh, *draw});
@@ -42,12 +50,12 @@ std::vector<InstanceGroupDraw> Plan(Registry& registry, bool skipTransparent)
 }
 } // namespace
 
-std::vector<InstanceGroupDraw> PlanInstanceDraws(MeshManager& registry, bool skipTransparent)
+std::vector<InstanceGroupDraw> PlanInstanceDraws(MeshManager& registry, MeshSelection selection)
 {
-    return Plan(registry, skipTransparent);
+    return Plan(registry, selection);
 }
 
-std::vector<InstanceGroupDraw> PlanInstanceDraws(SkinnedMeshManager& registry, bool skipTransparent)
+std::vector<InstanceGroupDraw> PlanInstanceDraws(SkinnedMeshManager& registry, MeshSelection selection)
 {
-    return Plan(registry, skipTransparent);
+    return Plan(registry, selection);
 }

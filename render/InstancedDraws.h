@@ -29,7 +29,15 @@ struct InstanceGroupDraw {
     std::vector<MeshEntry> meshes;
 };
 
-// Groups in registry order. Transparent meshes are left out when skipTransparent is set (the
-// lit pass); the shadow pass draws them. A group without an instance view is not drawn.
-std::vector<InstanceGroupDraw> PlanInstanceDraws(MeshManager& registry, bool skipTransparent);
-std::vector<InstanceGroupDraw> PlanInstanceDraws(SkinnedMeshManager& registry, bool skipTransparent);
+// Which meshes of a group a pass draws: the shadow pass all of them, the lit pass the opaque
+// ones, and the transparent ones after them.
+enum class MeshSelection {
+    All,
+    Opaque,
+    Transparent,
+};
+
+// Groups in registry order, each with the meshes of the selection (possibly none). A group
+// without an instance view is not drawn.
+std::vector<InstanceGroupDraw> PlanInstanceDraws(MeshManager& registry, MeshSelection selection);
+std::vector<InstanceGroupDraw> PlanInstanceDraws(SkinnedMeshManager& registry, MeshSelection selection);

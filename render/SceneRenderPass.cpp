@@ -7,6 +7,7 @@
 #include "render/EffectPSO.h"
 #include "render/EffectShadowInstancedPSO.h"
 #include "render/EffectShadowPSO.h"
+#include "render/TransparentPass.h"
 #include "scene/CameraNode.h"
 #include "scene/LightManager.h"
 #include "scene/MeshManager.h"
@@ -107,6 +108,9 @@ void SceneRenderPass::Render(Scene& scene, const std::shared_ptr<BasicCameraNode
     group->Accept(animVisitor);
     instancedEffect->Draw(commandList, timing);
     animInstancedEffect->Draw(commandList, timing);
+    DrawTransparentItems(PlanTransparentItems(scene, *group, *camera),
+                         {*effect, *animEffect, *instancedEffect, *animInstancedEffect}, camera, shadowTexture, timing,
+                         commandList);
 
     CopyToOutput(output, commandList);
 }

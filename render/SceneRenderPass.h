@@ -5,8 +5,9 @@
 //
 // Each frame: cull the instanced groups against the camera, refresh the light records for the
 // camera's view, render the first shadow camera's depth map, draw the lit scene into the
-// scene targets and copy the result into the output target (the renderer's back buffer and
-// depth), on which the GUI is drawn afterwards.
+// scene targets (the opaque meshes, then the transparent ones blended back to front) and copy
+// the result into the output target (the renderer's back buffer and depth), on which the GUI is
+// drawn afterwards.
 
 #include "d3d12/RenderTarget.h"
 

@@ -14,10 +14,12 @@ bool IsTransparent(const Mesh& mesh)
     return mesh.GetMaterial() && mesh.GetMaterial()->IsTransparent();
 }
 
-void SetCamera(EffectPSO& effect, const BasicCameraNode& camera)
+// The camera's view and projection, and the pipeline of the visitor's pass.
+void SetUpEffect(EffectPSO& effect, const BasicCameraNode& camera, bool transparentPass)
 {
     effect.SetViewMatrix(XMLoadFloat4x4(&camera.GetFromRoot()));
     effect.SetProjectionMatrix(XMLoadFloat4x4(&camera.GetProjection()));
+    effect.SetTransparentPass(transparentPass);
 }
 
 // Draws each mesh of the node that belongs to this pass. A mesh without a material is opaque
@@ -47,7 +49,7 @@ SceneVisitor::SceneVisitor(CommandList* list, std::shared_ptr<BasicCameraNode> c
     , transparentPass(transparent)
     , shadowMap(std::move(shadowTexture))
 {
-    SetCamera(*effect, *camera);
+    SetUpEffect(*effect, *camera, transparentPass);
 }
 
 void SceneVisitor::Visit(std::shared_ptr<SceneNode> node)
@@ -67,7 +69,7 @@ SceneVisitorAnim::SceneVisitorAnim(CommandList* list, std::shared_ptr<BasicCamer
     , transparentPass(transparent)
     , shadowMap(std::move(shadowTexture))
 {
-    SetCamera(*effect, *camera);
+    SetUpEffect(*effect, *camera, transparentPass);
 }
 
 void SceneVisitorAnim::Visit(std::shared_ptr<SceneNode> node)

@@ -16,7 +16,8 @@ class Texture;
 
 class SceneVisitor : public IVisitor {
 public:
-    // Writes the camera's view and projection into the effect.
+    // Writes the camera's view and projection into the effect and sets its pass: a transparent
+    // pass draws with the effect's blending pipeline.
     SceneVisitor(CommandList* commandList, std::shared_ptr<BasicCameraNode> camera, EffectPSO* effect,
                  bool transparentPass, std::shared_ptr<Texture> shadowMap);
     void Visit(std::shared_ptr<SceneNode> node) override;

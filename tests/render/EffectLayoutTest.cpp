@@ -267,15 +267,19 @@ TEST_F(EffectLayoutTest, AnInstanceGroupRecordsOneInstancedDrawPerMesh)
     registry.RemoveNode(lonely);
     registry.GetVisibleList("crate") = {VisibleInstance{0}, VisibleInstance{1}, VisibleInstance{2}};
 
-    const std::vector<InstanceGroupDraw> lit = PlanInstanceDraws(registry, true);
+    const std::vector<InstanceGroupDraw> lit = PlanInstanceDraws(registry, MeshSelection::Opaque);
     ASSERT_EQ(lit.size(), 1u) << "a group without members records nothing";
     EXPECT_EQ(lit[0].name, "crate");
     ASSERT_EQ(lit[0].meshes.size(), 1u) << "the lit pass leaves the transparent mesh out";
     EXPECT_EQ(lit[0].meshes[0].draw, (effect::MeshDraw{true, 36, 3, 0, 0, 0}));
-    EXPECT_EQ(PlanInstanceDraws(registry, false)[0].meshes.size(), 2u) << "the shadow pass draws both";
+    EXPECT_EQ(PlanInstanceDraws(registry, MeshSelection::All)[0].meshes.size(), 2u) << "the shadow pass draws both";
+    const std::vector<InstanceGroupDraw> blended = PlanInstanceDraws(registry, MeshSelection::Transparent);
+    ASSERT_EQ(blended.size(), 1u);
+    ASSERT_EQ(blended[0].meshes.size(), 1u) << "the transparent pass draws only the glass";
+    EXPECT_EQ(blended[0].meshes[0].mesh, glassMesh);
 
     registry.GetVisibleList("crate").clear();
-    EXPECT_TRUE(PlanInstanceDraws(registry, true).empty()) << "nothing visible, nothing drawn";
+    EXPECT_TRUE(PlanInstanceDraws(registry, MeshSelection::Opaque).empty()) << "nothing visible, nothing drawn";
 }
 
 TEST_F(EffectLayoutTest, MeshDrawsFollowTheirGeometry)

@@ -115,26 +115,47 @@ TEST_F(SceneRenderTest, ABoxShadowsTheGroundAndLitFacesShowNoStripes)
         << "box top " << boxTop << ", ground " << beside;
 }
 
-TEST_F(SceneRenderTest, ATransparentMeshIsNotDrawnButCastsAShadow)
+std::shared_ptr<Material> GlassMaterial(XMFLOAT3 color, float opacity)
 {
-    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
-    auto glass = ColorMaterial({1, 0, 0});
+    auto glass = ColorMaterial(color);
     MaterialProperties properties = glass->GetMaterialProperties();
-    properties.Opacity = 0.5f;
+    properties.Opacity = opacity;
     glass->SetMaterialProperties(properties);
-    AddMeshNode("glass", Upload(BoxData({0, 2, 0}, {1, 1, 1}), glass), XMMatrixIdentity());
-    const XMFLOAT3 sun{0, -1, 0.001f};
-    AddLight(LightType_Directional, Orient({0, 8, 0}, sun), White, {0.2f, 0.2f, 0.2f});
-    AddShadowCamera(sun, 512);
-    LookAt({0, 6, -8}, {0, 0, 0});
+    return glass;
+}
+
+TEST_F(SceneRenderTest, TransparentMeshesBlendOverWhatIsBehindThemFarthestFirstAndCastShadows)
+{
+    // A green wall behind two half-transparent panes: a red one, and nearer the camera a blue
+    // one (instanced) overlapping it in the middle. The sun shines from above and behind them,
+    // so their shadows fall on the ground in front of them.
+    AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
+    AddMeshNode("wall", Upload(BoxData({0, 1, 4}, {3, 1, 0.5f}), ColorMaterial({0, 1, 0})), XMMatrixIdentity());
+    AddMeshNode("red", Upload(BoxData({-0.6f, 1, 1.5f}, {0.8f, 0.6f, 0.1f}), GlassMaterial({1, 0, 0}, 0.5f)),
+                XMMatrixIdentity());
+    AddMeshNode("blue", Upload(BoxData({0.6f, 1, 0.5f}, {0.8f, 0.6f, 0.1f}), GlassMaterial({0, 0, 1}, 0.5f)),
+                XMMatrixIdentity(), true);
+    const XMFLOAT3 sun{0, -1, -1};
+    AddLight(LightType_Directional, Orient({0, 8, 0}, sun), White, {0.3f, 0.3f, 0.3f});
+    AddShadowCamera(sun, 1024);
+    LookAt({0, 1.5f, -6}, {0, 1, 2});
     const Frame frame = Render();
 
-    const Rgb where = frame.At(Project({0, 2, -1}));
-    EXPECT_PIXELS(std::abs(where.r - where.g) < 10, frame, "transparent_absent")
-        << "red " << where.r << " green " << where.g;
-    const int shadowed = frame.At(Project({0, 0, 0})).Luminance();
-    const int beside = frame.At(Project({3, 0, 0})).Luminance();
-    EXPECT_PIXELS(shadowed + 60 < beside, frame, "transparent_shadow") << shadowed << " vs " << beside;
+    // Through the red pane alone the wall still shows: red over green, neither red nor green
+    // alone (the panes face away from the sun and show only its ambient light).
+    const Rgb red = frame.At(Project({-1.1f, 1.0f, 1.4f}));
+    EXPECT_PIXELS(red.r > red.b + 50 && red.g > 50, frame, "transparent_red_over_wall")
+        << red.r << "," << red.g << "," << red.b;
+    const Rgb blue = frame.At(Project({1.1f, 1.0f, 0.4f}));
+    EXPECT_PIXELS(blue.b > blue.r + 50 && blue.g > 50, frame, "transparent_instanced_blue")
+        << blue.r << "," << blue.g << "," << blue.b;
+    // Where they overlap, the nearer blue pane was drawn last: blue outweighs red.
+    const Rgb both = frame.At(Project({0.0f, 1.0f, 0.4f}));
+    EXPECT_PIXELS(both.b > both.r + 20, frame, "transparent_back_to_front") << both.r << "," << both.g << "," << both.b;
+
+    const int shadowed = frame.At(Project({-1.1f, 0, 0.5f})).Luminance();
+    const int beside = frame.At(Project({-1.1f, 0, -2.5f})).Luminance();
+    EXPECT_PIXELS(shadowed + 40 < beside, frame, "transparent_shadow") << shadowed << " vs " << beside;
 }
 
 // A 4 x 4 texture of one colour, in a format the shader reads unchanged.
