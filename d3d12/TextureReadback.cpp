@@ -48,9 +48,8 @@ bool FindReadableFormat(DXGI_FORMAT format, ReadableFormat& readable)
 
 [[noreturn]] void Reject(const char* why, const D3D12_RESOURCE_DESC& desc)
 {
-    throw std::invalid_argument(std::string("TextureReadback: ") + why + " (format " +
-                                DXGIFormatName(desc.Format) + ", dimension " +
-                                std::to_string(desc.Dimension) + ", samples " +
+    throw std::invalid_argument(std::string("TextureReadback: ") + why + " (format " + DXGIFormatName(desc.Format) +
+                                ", dimension " + std::to_string(desc.Dimension) + ", samples " +
                                 std::to_string(desc.SampleDesc.Count) + ")");
 }
 

@@ -67,9 +67,14 @@ TEST(WICWriter, RefusedImagesAndUnwritablePathsFailAndLeaveNoFile)
         HRESULT expected;
     };
     const Case cases[] = {
-        {"float pixels", {3, 2, DXGI_FORMAT_R32_FLOAT, 16, 32, pixels.data()}, WIC_CODEC_PNG, TextureErrors::NotSupported},
+        {"float pixels",
+         {3, 2, DXGI_FORMAT_R32_FLOAT, 16, 32, pixels.data()},
+         WIC_CODEC_PNG,
+         TextureErrors::NotSupported},
         {"JPEG container", good, WIC_CODEC_JPEG, TextureErrors::NotSupported},
-        {"row pitch shorter than a row", {3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 8, 16, pixels.data()}, WIC_CODEC_PNG,
+        {"row pitch shorter than a row",
+         {3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 8, 16, pixels.data()},
+         WIC_CODEC_PNG,
          E_INVALIDARG},
         {"no pixels", {3, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 16, 32, nullptr}, WIC_CODEC_PNG, E_INVALIDARG},
         {"zero width", {0, 2, DXGI_FORMAT_R8G8B8A8_UNORM, 16, 32, pixels.data()}, WIC_CODEC_PNG, E_INVALIDARG},

@@ -59,8 +59,8 @@ TEST_F(TextureReadbackTest, RowsComeBackTightInRgbaOrderWithSrgbBytesAsStored)
 
 TEST_F(TextureReadbackTest, TexturesOtherThanEightBitColourAreRefusedByName)
 {
-    const auto desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_FLOAT, 4, 4, 1, 1, 1, 0,
-                                                   D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
+    const auto desc =
+        CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R32_FLOAT, 4, 4, 1, 1, 1, 0, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET);
     const auto texture = TestDevice().CreateTexture(desc);
     auto list = TestDevice().GetCommandQueue(D3D12_COMMAND_LIST_TYPE_DIRECT).GetCommandList();
     try {
