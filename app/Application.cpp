@@ -11,6 +11,7 @@
 #include <comdef.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace {
 Application* globalApplication = nullptr;
@@ -18,7 +19,7 @@ Application* globalApplication = nullptr;
 
 Application::Application(HINSTANCE moduleInstance, ClockReader clock)
     : instance(moduleInstance)
-    , timer(clock)
+    , timer(std::move(clock))
 {}
 
 Application::~Application()
@@ -100,7 +101,12 @@ void Application::OnWindowClose(IEventDataPtr)
 
 void Application::OnPaint(IEventDataPtr)
 {
+    Tick();
+    Engine::Get()->Render();
+}
+
+void Application::Tick()
+{
     timer.Tick();
     eventManager->TriggerEvent(std::make_shared<EvtData_Update_Tick>(static_cast<const GameTimerDelta&>(timer)));
-    Engine::Get()->Render();
 }

@@ -38,6 +38,8 @@ public:
     void OnWindowClose(IEventDataPtr event);
     // One tick: advance the clock, trigger EvtData_Update_Tick, render.
     void OnPaint(IEventDataPtr event);
+    // The tick without the render: advance the clock and trigger EvtData_Update_Tick.
+    void Tick();
 
     HINSTANCE GetInstance() const { return instance; }
     GameTimer& GetTimer() { return timer; }

@@ -1,6 +1,7 @@
 #include "app/GameTimer.h"
 
 #include <chrono>
+#include <utility>
 
 int64_t SteadyClockNanoseconds()
 {
@@ -9,7 +10,7 @@ int64_t SteadyClockNanoseconds()
 }
 
 GameTimer::GameTimer(ClockReader clockReader)
-    : clock(clockReader)
+    : clock(std::move(clockReader))
 {
     const int64_t now = clock();
     currentTime = now;

@@ -3,9 +3,11 @@
 #include "events/GameTimerDelta.h"
 
 #include <cstdint>
+#include <functional>
 
-// Reads a monotonic clock in nanoseconds.
-using ClockReader = int64_t (*)();
+// Reads a monotonic clock in nanoseconds (the steady clock, or a fixed-step clock that
+// replays a run deterministically).
+using ClockReader = std::function<int64_t()>;
 
 // Nanoseconds of the steady clock, the clock that also stamps every event.
 int64_t SteadyClockNanoseconds();

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/ApplicationOptions.h"
+#include "app/ProgramDirectory.h"
 #include "app/WindowSurfaceConfig.h"
 #include "logic/Engine.h"
 
@@ -25,22 +26,6 @@ void ReportLiveGraphicsObjects()
         debug->ReportLiveObjects(DXGI_DEBUG_ALL, DXGI_DEBUG_RLO_IGNORE_INTERNAL);
         debug->Release();
     }
-}
-
-// Every relative path the program reads is relative to its own directory.
-void ChangeToProgramDirectory(HMODULE module)
-{
-    constexpr DWORD kMaxPath = 260;
-    wchar_t fileName[kMaxPath] = {};
-    const DWORD length = GetModuleFileNameW(module, fileName, kMaxPath);
-    if (length == 0 || length >= kMaxPath)
-        return;
-    const std::wstring path(fileName, length);
-    const size_t separator = path.find_last_of(L"\\/");
-    if (separator == std::wstring::npos)
-        return;
-    const std::wstring directory = separator == 0 ? path.substr(0, 1) : path.substr(0, separator);
-    SetCurrentDirectoryW(directory.c_str());
 }
 
 // Keeps the process-wide pointer in step with the application's lifetime, also when

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int64_t kParticleStepLimit = 16'000'000;    // 16 ms
 constexpr int64_t kWorldLoadingDelay = 2'000'000'000; // 2 s
-const char* const kMainMenuWorld = "main_menu.xml";
 const char* const kGameWorld = "World.xml";
 
 // Runs one step of reading XML; a bad value in it (what the value readers throw) is handed
@@ -379,9 +378,9 @@ void BaseEngineLogic::ChangeState(LogicState newState)
     if (newState == LogicState::MainMenu) {
         bool loaded = false;
         try {
-            loaded = LoadGame(kMainMenuWorld);
+            loaded = LoadGame(mainMenuWorld);
         } catch (const std::exception& error) {
-            lastLoadError = std::string(kMainMenuWorld) + ": " + DescribeXmlValueError(error);
+            lastLoadError = mainMenuWorld + ": " + DescribeXmlValueError(error);
         }
         if (!loaded) {
             std::cerr << "The main menu world could not be loaded: " << lastLoadError << '\n';

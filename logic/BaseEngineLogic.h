@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -89,6 +90,11 @@ public:
     const std::shared_ptr<ActorAnimationPlayer>& GetAnimationPlayer() const { return animationPlayer; }
     // A uniform draw from [0, 1).
     float NextRandom() { return randomDistribution(random); }
+    // Restarts the draws from a fixed seed (a replayed run then draws the same numbers).
+    void SeedRandom(uint32_t seed) { random.seed(seed); }
+    // The world the main-menu state loads, relative to the working directory.
+    void SetMainMenuWorld(std::string path) { mainMenuWorld = std::move(path); }
+    const std::string& GetMainMenuWorld() const { return mainMenuWorld; }
 
     // Replaces the way human views are created and reached.
     void SetHumanViewAccess(HumanViewAccess access) { humanViews = std::move(access); }
@@ -119,6 +125,7 @@ private:
     std::unordered_map<ComponentId, std::unordered_set<ActorId>> componentActors;
     std::unordered_map<std::string, std::shared_ptr<Actor>> actorsByName;
     LogicState state = LogicState::Initialising;
+    std::string mainMenuWorld = "main_menu.xml";
 
     HumanViewAccess humanViews;
     std::function<void()> resetClock;

@@ -57,7 +57,11 @@ Program::Program(const LaunchSettings& settings)
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    std::vector<std::string> arguments = settings.arguments;
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -66,7 +70,7 @@ Program::Program(const LaunchSettings& settings)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
     }
-    startError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+    startError = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     if (startError != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);

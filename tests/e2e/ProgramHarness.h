@@ -41,6 +41,8 @@ using EnvironmentChange = std::pair<std::string, std::optional<std::string>>;
 
 struct LaunchSettings {
     std::filesystem::path executable = std::filesystem::path(ENGINE_RUN_DIR) / "kelvane";
+    // Given after the program's name (the program itself takes none; its tools do).
+    std::vector<std::string> arguments;
     // Started from a directory other than its own: the program must find its files itself.
     std::filesystem::path workingDirectory = ENGINE_TEST_OUTPUT_DIR;
     std::vector<EnvironmentChange> environment;
