@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 using namespace DirectX;
 
@@ -29,12 +28,8 @@ Rgb Frame::At(int x, int y) const
 
 std::string Frame::Save(const std::string& name) const
 {
-    const std::filesystem::path path = std::filesystem::path(ENGINE_TEST_OUTPUT_DIR) / (name + ".ppm");
-    std::ofstream file(path, std::ios::binary);
-    file << "P6\n" << width << " " << height << "\n255\n";
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-        file.write(reinterpret_cast<const char*>(&rgba[i]), 3);
-    return path.string();
+    const std::filesystem::path path = std::filesystem::path(ENGINE_TEST_OUTPUT_DIR) / (name + ".png");
+    return WritePng(path, *this) ? path.string() : "(not saved: " + path.string() + " could not be written)";
 }
 
 void AppendFace(MeshData& data, XMFLOAT3 centre, XMFLOAT3 normal, float half)
@@ -212,5 +207,11 @@ Frame SceneRenderTest::Render(int64_t totalTime)
     frame.width = Width;
     frame.height = Height;
     frame.rgba = ReadSubresource(TestDevice(), output.GetTexture(AttachmentPoint::Color0)->GetD3D12Resource().Get(), 0);
+    ++framesRendered;
+    if (goldenFrames) {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string name = framesRendered == 1 ? test : test + "-" + std::to_string(framesRendered);
+        EXPECT_EQ(CheckGolden(std::filesystem::path(ENGINE_SOURCE_DIR) / "tests/golden/scenes", name, frame), "");
+    }
     return frame;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // Small scenes for the rendering tests: meshes built in code (boxes, quads, a two-bone strip),
 // a scene with its own render pass and output targets, one frame rendered on the stand-in and
-// the output read back as RGBA bytes. A failing check saves the frame as a PPM image.
+// the output read back as RGBA bytes. Every frame is compared with its golden image
+// (tests/golden/scenes/<test>[-<n>].png, see GoldenImage.h); a failing check saves the frame
+// as a PNG image.
 
 #include "../d3d12/FrameworkTestDevice.h"
+#include "../golden/GoldenImage.h"
 
 #include "assets/Material.h"
 #include "assets/Mesh.h"
@@ -29,12 +32,10 @@ struct Rgb {
     int Luminance() const { return (r * 30 + g * 59 + b * 11) / 100; }
 };
 
-struct Frame {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
+struct Frame : RgbaImage {
     Rgb At(int x, int y) const;
     Rgb At(DirectX::XMINT2 point) const { return At(point.x, point.y); }
-    // Writes ENGINE_TEST_OUTPUT_DIR/<name>.ppm and returns its path.
+    // Writes ENGINE_TEST_OUTPUT_DIR/<name>.png and returns its path.
     std::string Save(const std::string& name) const;
 };
 
@@ -77,8 +78,13 @@ protected:
     // Where a root-space point lands in the frame.
     DirectX::XMINT2 Project(DirectX::XMFLOAT3 point) const;
     // Records the pass into the frame's list (plus anything recorded before), runs it and
-    // reads the output back. The next Render starts a new list.
+    // reads the output back, checking it against its golden image when `goldenFrames` is set.
+    // The next Render starts a new list.
     Frame Render(int64_t totalTime = 0);
+
+    // Tests that assert on single pixels of many small variations turn the golden images off.
+    bool goldenFrames = true;
+    int framesRendered = 0;
 
     Scene scene;
     std::unique_ptr<SceneRenderPass> pass;
