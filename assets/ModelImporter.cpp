@@ -22,11 +22,11 @@ using Meshes = std::vector<std::shared_ptr<Mesh>>;
 Materials ImportMaterials(CommandList& commandList, const aiScene& scene, const std::string& modelPath,
                           bool invertNormalY)
 {
-    const std::filesystem::path modelDirectory = std::filesystem::path(modelPath).parent_path();
+    const TextureSource source{ModelFileOf(modelPath).parent_path(), &scene, modelPath};
     Materials materials;
     materials.reserve(scene.mNumMaterials);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m)
-        materials.push_back(ImportMaterial(commandList, *scene.mMaterials[m], modelDirectory, invertNormalY));
+        materials.push_back(ImportMaterial(commandList, *scene.mMaterials[m], source, invertNormalY));
     return materials;
 }
 

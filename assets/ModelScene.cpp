@@ -1,5 +1,6 @@
 #include "assets/ModelScene.h"
 
+#include "assets/ContentPath.h"
 #include "assets/GltfFileCheck.h"
 #include "assets/SceneValidation.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -30,15 +32,22 @@ public:
             delete *open.begin(); // each stream leaves the set as it goes
     }
 
+    // Files a model names (its material library, its buffers) are opened as Windows would
+    // open the names it holds; a file being written keeps its name.
     Assimp::IOStream* Open(const char* file, const char* mode) override
     {
-        Assimp::IOStream* inner = DefaultIOSystem::Open(file, mode);
+        const std::string name = IsReadMode(mode) ? ModelFileOf(file).string() : std::string(file);
+        Assimp::IOStream* inner = DefaultIOSystem::Open(name.c_str(), mode);
         return inner ? new TrackedStream(inner, open) : nullptr;
     }
+
+    bool Exists(const char* file) const override { return !ResolveContentPath(file).empty(); }
 
     void Close(Assimp::IOStream* stream) override { delete stream; }
 
 private:
+    static bool IsReadMode(const char* mode) { return mode && mode[0] == 'r' && !std::strchr(mode, '+'); }
+
     class TrackedStream : public Assimp::IOStream {
     public:
         TrackedStream(Assimp::IOStream* inner, std::unordered_set<Assimp::IOStream*>& open)
@@ -234,14 +243,21 @@ bool CacheMatchesDigest(const std::filesystem::path& cachePath)
     return digest && *digest == written;
 }
 
+std::filesystem::path ModelFileOf(const std::string& modelPath)
+{
+    std::filesystem::path file = ResolveContentPath(modelPath);
+    return file.empty() ? ContentPathOf(modelPath) : file;
+}
+
 std::filesystem::path CachePathOf(const std::string& modelPath)
 {
-    return std::filesystem::path(modelPath).replace_extension("assbin");
+    return ModelFileOf(modelPath).replace_extension("assbin");
 }
 
 ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
 {
     ModelScene result;
+    const std::string modelFile = ModelFileOf(modelPath).string();
     const std::filesystem::path cachePath = CachePathOf(modelPath);
 
     if (std::filesystem::is_regular_file(cachePath)) {
@@ -266,9 +282,9 @@ ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
                   << " again\n";
     }
 
-    result.importer = MakeImporter(modelPath);
+    result.importer = MakeImporter(modelFile);
     SetImportProperties(*result.importer);
-    const FileRead imported = ReadCheckedFile(*result.importer, modelPath, ImportFlagsOf(kind));
+    const FileRead imported = ReadCheckedFile(*result.importer, modelFile, ImportFlagsOf(kind));
     if (imported.outcome != ReadOutcome::Read) {
         ReportUnusable(modelPath, imported, false);
         return result;

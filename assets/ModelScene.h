@@ -44,7 +44,11 @@ struct ModelScene {
     bool fromCache = false;
 };
 
-// The model path with its extension replaced by "assbin".
+// The file a model path names, found as Windows would open it (ContentPath.h); the path with
+// its backslashes made '/' when no such file exists.
+std::filesystem::path ModelFileOf(const std::string& modelPath);
+
+// The model file's path with its extension replaced by "assbin".
 std::filesystem::path CachePathOf(const std::string& modelPath);
 
 // The cache reader trusts the counts a cache declares, so a damaged cache could take the

@@ -17,11 +17,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
+
+namespace DirectX {
+struct TexMetadata;
+class ScratchImage;
+} // namespace DirectX
 
 class Device;
 class Resource;
@@ -92,6 +98,14 @@ public:
     void CopyTextureSubresource(const std::shared_ptr<Texture>& texture, uint32_t firstSubresource,
                                 uint32_t numSubresources, D3D12_SUBRESOURCE_DATA* subresourceData);
     std::shared_ptr<Texture> LoadTextureFromFile(const std::wstring& fileName);
+    // An image file's bytes held in memory (what a model file embeds), decoded by the reader of
+    // `extension` (".png", ".dds", ...) as a file of that extension is. Like a file, it is
+    // treated as colour data, given its mips and cached, under `name`, which also names it in
+    // the error a failed decode throws.
+    std::shared_ptr<Texture> LoadTextureFromMemory(const std::wstring& name, const std::wstring& extension,
+                                                   const void* data, size_t size);
+    // The same for texels already decoded (a 2-D image without mips), cached under `name`.
+    std::shared_ptr<Texture> LoadTextureFromImage(const std::wstring& name, DirectX::ScratchImage&& image);
     void GenerateMips(const std::shared_ptr<Texture>& texture);
 
     // --- Dynamic data (valid until the list is reset) -------------------------------------
@@ -207,7 +221,10 @@ private:
 
     void BindRootSignature(const ComPtr<ID3D12RootSignature>& rootSignature, const DescriptorTableLayout& layout,
                            bool compute);
-    // Defined with texture loading.
+    // Defined with texture loading. The cached texture of the name, or what `decode` gives,
+    // uploaded with its mips and cached under the name.
+    using TextureDecoder = std::function<HRESULT(DirectX::TexMetadata&, DirectX::ScratchImage&)>;
+    std::shared_ptr<Texture> LoadCachedTexture(const std::wstring& name, const TextureDecoder& decode);
     void GenerateMips_UAV(const std::shared_ptr<Texture>& texture, bool isSRGB);
     // Before a direct list samples a resource whose mips were generated on the
     // compute queue, the direct queue waits for that work on the GPU.

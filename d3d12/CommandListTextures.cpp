@@ -85,6 +85,20 @@ constexpr TextureFault kTextureFaults[] = {
     throw std::runtime_error("The texture \"" + NarrowText(fileName) + "\" could not be loaded: " + reason + ".");
 }
 
+// Decodes the bytes with the reader of the extension, as a file of that extension is read.
+HRESULT ReadTextureMemory(const std::wstring& extension, const void* data, size_t size, DirectX::TexMetadata& metadata,
+                          DirectX::ScratchImage& image)
+{
+    if (extension == L".dds")
+        return DirectX::LoadFromDDSMemory(data, size, DirectX::DDS_FLAGS_FORCE_RGB, &metadata, image);
+    if (extension == L".hdr")
+        return DirectX::LoadFromHDRMemory(data, size, &metadata, image);
+    if (extension == L".tga")
+        return DirectX::LoadFromTGAMemory(data, size, DirectX::TGA_FLAGS_NONE, &metadata, image);
+    const auto flags = static_cast<DirectX::WIC_FLAGS>(DirectX::WIC_FLAGS_FORCE_RGB | DirectX::WIC_FLAGS_IGNORE_SRGB);
+    return DirectX::LoadFromWICMemory(data, size, flags, &metadata, image, nullptr);
+}
+
 // Decodes the file by its extension (DDS, HDR, TGA, else PNG/JPEG/BMP/GIF).
 HRESULT ReadTextureFile(const std::wstring& fileName, DirectX::TexMetadata& metadata, DirectX::ScratchImage& image)
 {
@@ -150,7 +164,30 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
 {
     if (!FileExists(fileName))
         throw std::runtime_error("File not found.");
+    return LoadCachedTexture(fileName, [&](DirectX::TexMetadata& metadata, DirectX::ScratchImage& image) {
+        return ReadTextureFile(fileName, metadata, image);
+    });
+}
 
+std::shared_ptr<Texture> CommandList::LoadTextureFromMemory(const std::wstring& name, const std::wstring& extension,
+                                                            const void* data, size_t size)
+{
+    return LoadCachedTexture(name, [&](DirectX::TexMetadata& metadata, DirectX::ScratchImage& image) {
+        return ReadTextureMemory(extension, data, size, metadata, image);
+    });
+}
+
+std::shared_ptr<Texture> CommandList::LoadTextureFromImage(const std::wstring& name, DirectX::ScratchImage&& image)
+{
+    return LoadCachedTexture(name, [&](DirectX::TexMetadata& metadata, DirectX::ScratchImage& decoded) {
+        decoded = std::move(image);
+        metadata = decoded.GetMetadata();
+        return decoded.GetImageCount() > 0 ? S_OK : DirectX::TextureErrors::InvalidData;
+    });
+}
+
+std::shared_ptr<Texture> CommandList::LoadCachedTexture(const std::wstring& fileName, const TextureDecoder& decode)
+{
     std::lock_guard lock(textureCacheMutex);
     if (const auto cached = textureCache.find(fileName); cached != textureCache.end()) {
         auto texture = device.CreateTexture(cached->second);
@@ -162,7 +199,7 @@ std::shared_ptr<Texture> CommandList::LoadTextureFromFile(const std::wstring& fi
 
     DirectX::TexMetadata metadata;
     DirectX::ScratchImage scratchImage;
-    if (const HRESULT read = ReadTextureFile(fileName, metadata, scratchImage); FAILED(read))
+    if (const HRESULT read = decode(metadata, scratchImage); FAILED(read))
         ThrowTextureFault(fileName, read);
 
     // Every file texture is colour data.

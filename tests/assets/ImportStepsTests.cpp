@@ -3,6 +3,8 @@
 
 #include "ModelFixtures.h"
 
+#include "assets/ContentPath.h"
+#include "assets/MaterialImport.h"
 #include "assets/MeshImport.h"
 #include "assets/ModelScene.h"
 #include "assets/SceneValidation.h"
@@ -242,6 +244,44 @@ TEST_F(ModelSceneTest, GltfTheReaderCannotSurviveIsRefusedBeforeItSeesIt)
 
 // ---------------------------------------------------------------------------------------------
 // Index checks
+
+// Names as content written on Windows holds them, resolved against files whose case differs.
+TEST(ContentPath, NamesResolveAsWindowsOpensThemAndAnExactMatchWins)
+{
+    ScratchDirectory scratch("assets-content-path");
+    WriteText("Models/Crate/Wood.png", "");
+    WriteText("Models/Crate/wood.png", "");
+    WriteText("Models/Crate/IMAGE1.JPG", "");
+    WriteText("Models/Crate/back\\slash.png", ""); // a Linux name holding a backslash
+    std::filesystem::create_directories("Models/Crate/folder.png");
+    const struct {
+        const char* stored;
+        const char* resolved; // "" for none
+    } cases[] = {
+        {"Models/Crate/wood.png", "Models/Crate/wood.png"},
+        {"Models\\Crate\\Wood.png", "Models/Crate/Wood.png"},
+        {".\\Models\\Crate\\image1.jpg", "./Models/Crate/IMAGE1.JPG"},
+        {"models/crate/image1.jpg", "Models/Crate/IMAGE1.JPG"},
+        // Two files differ only in case: the first in byte order, on every run.
+        {"MODELS/CRATE/WOOD.PNG", "Models/Crate/Wood.png"},
+        {"Models/Crate/back\\slash.png", "Models/Crate/back\\slash.png"},
+        {"Models/Crate/missing.png", ""},
+        {"Models/Crate/folder.png", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveContentPath(c.stored).string(), c.resolved) << c.stored;
+}
+
+TEST(ContentPath, TextureLookupResolvesEachCandidateThatWay)
+{
+    ScratchDirectory scratch("assets-texture-lookup");
+    WriteText("models/box/Textures/Wood.PNG", "");
+    WriteText("data/textures/stone.png", "");
+    EXPECT_EQ(ResolveTexturePath("textures\\wood.png", "models/box").string(), "models/box/Textures/Wood.PNG");
+    EXPECT_EQ(ResolveTexturePath("C:\\Art\\Stone.PNG", "models/box").string(), "data/textures/stone.png");
+    EXPECT_EQ(ResolveTexturePath("textures\\none.png", "models/box").string(), "");
+}
 
 TEST(SceneValidation, EveryIndexOutsideItsListIsNamed)
 {

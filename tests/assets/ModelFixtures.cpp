@@ -233,6 +233,111 @@ std::string WriteTwoBoneChainGltf()
     return "models/chain/chain.gltf";
 }
 
+namespace {
+
+std::string Base64(const std::vector<uint8_t>& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t chunk = (uint32_t{bytes[i]} << 16) | (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                               (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
+        text += digits[(chunk >> 18) & 63];
+        text += digits[(chunk >> 12) & 63];
+        text += i + 1 < bytes.size() ? digits[(chunk >> 6) & 63] : '=';
+        text += i + 2 < bytes.size() ? digits[chunk & 63] : '=';
+    }
+    return text;
+}
+
+// The quad's geometry (positions, texture coordinates, indices) followed by the image, and the
+// glTF document around it; `buffer` and `image` are the two objects that say where the bytes are.
+struct TexturedQuad {
+    Blob blob;
+    size_t imageOffset = 0;
+
+    explicit TexturedQuad(const std::vector<uint8_t>& image)
+    {
+        blob.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
+        blob.Floats({0, 1, 1, 1, 1, 0, 0, 0});
+        blob.Shorts({0, 1, 2, 0, 2, 3});
+        imageOffset = blob.bytes.size();
+        blob.bytes.insert(blob.bytes.end(), image.begin(), image.end());
+        while (blob.bytes.size() % 4)
+            blob.bytes.push_back(0);
+    }
+
+    std::string Json(const std::string& buffer, const std::string& image) const
+    {
+        return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"Quad","mesh":0}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"indices":2,"material":0}]}],
+"materials":[{"name":"Painted","pbrMetallicRoughness":{"baseColorTexture":{"index":0},"roughnessFactor":0.5}}],
+"textures":[{"source":0}],"images":[)" +
+               image + R"(],"buffers":[)" + buffer + R"(],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":48},{"buffer":0,"byteOffset":48,"byteLength":32},
+{"buffer":0,"byteOffset":80,"byteLength":12},{"buffer":0,"byteOffset":)" +
+               std::to_string(imageOffset) + R"(,"byteLength":)" + std::to_string(blob.bytes.size() - imageOffset) +
+               R"(}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+{"bufferView":1,"componentType":5126,"count":4,"type":"VEC2"},
+{"bufferView":2,"componentType":5123,"count":6,"type":"SCALAR"}]})";
+    }
+};
+
+void AppendU32(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+} // namespace
+
+std::string WriteEmbeddedGlb(const std::vector<uint8_t>& image)
+{
+    const TexturedQuad quad(image);
+    std::string json = quad.Json(R"({"byteLength":)" + std::to_string(quad.blob.bytes.size()) + "}",
+                                 R"({"bufferView":3,"mimeType":"image/png"})");
+    while (json.size() % 4)
+        json += ' ';
+    std::vector<uint8_t> glb;
+    AppendU32(glb, 0x46546C67); // "glTF"
+    AppendU32(glb, 2);
+    AppendU32(glb, static_cast<uint32_t>(12 + 8 + json.size() + 8 + quad.blob.bytes.size()));
+    AppendU32(glb, static_cast<uint32_t>(json.size()));
+    AppendU32(glb, 0x4E4F534A); // "JSON"
+    glb.insert(glb.end(), json.begin(), json.end());
+    AppendU32(glb, static_cast<uint32_t>(quad.blob.bytes.size()));
+    AppendU32(glb, 0x004E4942); // "BIN"
+    glb.insert(glb.end(), quad.blob.bytes.begin(), quad.blob.bytes.end());
+    WriteBytes("models/embedded/quad.glb", glb);
+    return "models/embedded/quad.glb";
+}
+
+std::string WriteDataUriGltf(const std::vector<uint8_t>& image)
+{
+    const TexturedQuad quad(image);
+    const std::vector<uint8_t> picture(quad.blob.bytes.begin() + static_cast<std::ptrdiff_t>(quad.imageOffset),
+                                       quad.blob.bytes.end());
+    // The buffer still holds the image (its view stays valid); the image is read from its own URI.
+    WriteText("models/datauri/quad.gltf",
+              quad.Json(R"({"uri":"data:application/octet-stream;base64,)" + Base64(quad.blob.bytes) +
+                            R"(","byteLength":)" + std::to_string(quad.blob.bytes.size()) + "}",
+                        R"({"uri":"data:image/png;base64,)" + Base64(picture) + R"("})"));
+    return "models/datauri/quad.gltf";
+}
+
+std::string WriteWindowsPathsObj()
+{
+    WriteText("models/win/Box.obj", "mtllib BOX.MTL\r\nv 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
+                                    "vt 0 0\r\nvt 1 0\r\nvt 1 1\r\nvt 0 1\r\nvn 0 0 1\r\n"
+                                    "usemtl Wood\r\nf 1/1/1 2/2/1 3/3/1 4/4/1\r\n");
+    WriteText("models/win/box.mtl", "newmtl Wood\r\nKd 1 1 1\r\nmap_Kd .\\Textures\\WOOD.TGA\r\n"
+                                    "map_Ks textures\\spec.tga\r\n");
+    WriteTgaRgb("models/win/textures/wood.tga");
+    WriteTgaGrey("models/win/textures/spec.tga");
+    return "models/win/Box.obj";
+}
+
 std::unique_ptr<aiScene> MakeScene(const std::vector<aiVector3D>& positions,
                                    const std::vector<std::vector<unsigned>>& faces)
 {

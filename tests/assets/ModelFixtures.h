@@ -41,6 +41,17 @@ std::string WriteMultiMaterialObj();
 // "Bend" with keys on Child only at 0, 1 and 2 s turning it 0, 45 and 90 degrees about Z.
 std::string WriteTwoBoneChainGltf();
 
+// A textured quad as glTF whose base colour image (the bytes of an image file) is held in the
+// model file itself: "models/embedded/quad.glb" (a binary container, the image in a buffer view)
+// or "models/datauri/quad.gltf" (buffer and image as base64 data URIs).
+std::string WriteEmbeddedGlb(const std::vector<uint8_t>& image);
+std::string WriteDataUriGltf(const std::vector<uint8_t>& image);
+
+// "models/win/Box.obj" as a Windows tool may write it: "mtllib BOX.MTL" for the file "box.mtl",
+// whose material names ".\Textures\WOOD.TGA" (the file is "textures/wood.tga") and
+// "textures\spec.tga".
+std::string WriteWindowsPathsObj();
+
 // A scene with one material and one mesh of the given vertices and faces under its root node.
 std::unique_ptr<aiScene> MakeScene(const std::vector<aiVector3D>& positions,
                                    const std::vector<std::vector<unsigned>>& faces);

@@ -3,6 +3,9 @@
 
 #include "ModelFixtures.h"
 
+#include "../d3d12/resources/ResourceTestSupport.h"
+#include "../texture/TextureTestSupport.h"
+
 #include "../d3d12/FrameworkTestDevice.h"
 
 #include "assets/Material.h"
@@ -18,6 +21,9 @@
 #include "d3d12/TextureCache.h"
 #include "d3d12/VertexBuffer.h"
 #include "scene/MeshNode.h"
+
+#include <assimp/material.h>
+#include <assimp/texture.h>
 
 #include <cstring>
 #include <fstream>
@@ -197,6 +203,85 @@ TEST_F(ModelImporterTest, MaterialsFillTheirSlotsThroughTheThreeLookupSteps)
     EXPECT_EQ(TextureName(*ByMaterial(records, "Normal").mesh->GetMaterial(), TextureType::NormalTexture),
               L"models/height24.tga");
     EXPECT_EQ(ByMaterial(records, "Missing").mesh->GetMaterial()->GetTexture(TextureType::DiffuseTexture), nullptr);
+}
+
+// Content written on Windows: a case-mismatched material library and texture paths with
+// backslashes and other case than the files.
+TEST_F(ModelImporterTest, WindowsPathsAndCaseInModelsFindTheirFiles)
+{
+    const auto root = ImportStatic(WriteWindowsPathsObj());
+    ASSERT_NE(root, nullptr);
+    const std::vector<MeshRecord> records = Records(root);
+    ASSERT_EQ(records.size(), 1u);
+    const Material& material = *records[0].mesh->GetMaterial();
+    EXPECT_EQ(material.GetName(), "Wood") << "the library BOX.MTL is box.mtl";
+    EXPECT_EQ(TextureName(material, TextureType::DiffuseTexture), L"models/win/./textures/wood.tga");
+    EXPECT_EQ(TextureName(material, TextureType::SpecularTexture), L"models/win/textures/spec.tga");
+}
+
+// A 1 x 1 RGBA PNG (one level: mip generation needs the shaders beside the program, which the
+// scratch directory does not hold).
+std::vector<uint8_t> PixelPng()
+{
+    return TextureTest::EncodePng({1, 1, 8, 6, {255, 128, 0, 255}, {}});
+}
+
+TEST_F(ModelImporterTest, EmbeddedImagesTextureTheirMeshesAlsoFromTheCache)
+{
+    for (const std::string& path : {WriteEmbeddedGlb(PixelPng()), WriteDataUriGltf(PixelPng())}) {
+        for (const char* read : {"the model", "its cache"}) {
+            SCOPED_TRACE(path + ", " + read);
+            TextureCache::Clear();
+            const auto root = ImportStatic(path);
+            ASSERT_NE(root, nullptr);
+            const std::vector<MeshRecord> records = Records(root);
+            ASSERT_EQ(records.size(), 1u);
+            const auto texture = records[0].mesh->GetMaterial()->GetTexture(TextureType::DiffuseTexture);
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->GetName(), TextureTest::Widen(path + "*0"));
+            const D3D12_RESOURCE_DESC desc = texture->GetD3D12ResourceDesc();
+            EXPECT_EQ(desc.Format, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+            EXPECT_EQ(desc.Width, 1u);
+            EXPECT_TRUE(std::filesystem::is_regular_file(CachePathOf(path)));
+        }
+    }
+}
+
+TEST_F(ModelImporterTest, UncompressedEmbeddedTexelsAreUploadedInTheirColourOrder)
+{
+    auto scene = MakeScene({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}});
+    const aiString name("*0");
+    scene->mMaterials[0]->AddProperty(&name, AI_MATKEY_TEXTURE_DIFFUSE(0));
+    auto* texels = new aiTexture();
+    texels->mWidth = 1;
+    texels->mHeight = 1;
+    texels->pcData = new aiTexel[1];
+    texels->pcData[0] = {0x30, 0x20, 0x10, 0x40}; // b, g, r, a
+    scene->mNumTextures = 1;
+    scene->mTextures = new aiTexture* [1] { texels };
+    SaveAsCache(*scene, "models/texels/texels.obj");
+
+    const auto root = ImportStatic("models/texels/texels.obj");
+    ASSERT_NE(root, nullptr);
+    const auto texture = Records(root).at(0).mesh->GetMaterial()->GetTexture(TextureType::DiffuseTexture);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetD3D12ResourceDesc().Format, DXGI_FORMAT_R8G8B8A8_UNORM_SRGB);
+    const std::vector<uint8_t> pixels = ReadSubresource(TestDevice(), texture->GetD3D12Resource().Get(), 0);
+    ASSERT_GE(pixels.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40}));
+}
+
+TEST_F(ModelImporterTest, AnEmbeddedImageThatCannotBeDecodedFailsTheModelLikeACorruptFile)
+{
+    const std::string path = WriteEmbeddedGlb({'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    try {
+        ImportStatic(path);
+        ADD_FAILURE() << "the import went through";
+    } catch (const std::exception& error) {
+        EXPECT_EQ(std::string(error.what()), "The texture \"" + path +
+                                                 "*0\" could not be loaded: it is in none of the image formats the "
+                                                 "program reads.");
+    }
 }
 
 TEST_F(ModelImporterTest, VerticesIndicesBoundsAndNodeNamesOfAStaticModel)
