@@ -218,16 +218,20 @@ void MaterialTree(const Material& material)
     FloatField("IndexOfRefraction", props.IndexOfRefraction);
     FloatField("BumpIntensity", props.BumpIntensity);
     IntField("TextureFlags", static_cast<int32_t>(props.TextureFlags));
-    // The map keeps its slots in ascending order.
+    // The map keeps its slots in ascending order. Slot entries share their labels with the
+    // fields and colour editors above ("SpecularPower", "Diffuse", ...), so each entry lives
+    // under its own ID (the slot) and never answers for the field of the same label.
     for (const auto& [slot, texture] : material.GetTextures()) {
-        if (!ImGui::TreeNode(NodeMenuUI::SlotName(static_cast<int32_t>(slot))))
-            continue;
-        // A slot can hold an empty texture (its file was not found): nothing to describe.
-        if (texture)
-            TextureDescription(*texture);
-        else
-            ImGui::TextUnformatted("(empty)");
-        ImGui::TreePop();
+        ImGui::PushID(static_cast<int>(slot));
+        if (ImGui::TreeNode(NodeMenuUI::SlotName(static_cast<int32_t>(slot)))) {
+            // A slot can hold an empty texture (its file was not found): nothing to describe.
+            if (texture)
+                TextureDescription(*texture);
+            else
+                ImGui::TextUnformatted("(empty)");
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
     }
     ImGui::TreePop();
 }
