@@ -122,6 +122,8 @@ TEST_F(PlayerMenuAudioTest, StopThenPlayStartsTheMusicAgainFromItsBeginning)
     const Window window = display.FindWindow(kCaption, 20s, program.Id());
     ASSERT_NE(window, 0u) << "no window captioned " << kCaption;
     ASSERT_TRUE(display.WaitForMenu(window, kPlayerMenuLeft, 30s)) << "no Player Menu";
+    // The menu starts collapsed to its title bar; its arrow opens it.
+    display.Click(window, kPlayerMenuLeft + kCollapseArrowDx, kTitleBarY);
     // Let the music run well past its opening before it is stopped.
     std::this_thread::sleep_for(2s);
     display.Click(window, kStopX, kButtonsY);

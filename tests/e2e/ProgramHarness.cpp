@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -195,7 +196,12 @@ bool TestDisplay::WaitForMenu(Window window, int left, std::chrono::seconds limi
 
 void TestDisplay::MovePointer(Window window, int x, int y)
 {
-    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    // Moved as the user's mouse moves it: a warp would not reach a program that grabbed the
+    // pointer while a button is held.
+    int rootX = x, rootY = y;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
     XFlush(display);
     std::this_thread::sleep_for(400ms);
 }
@@ -213,6 +219,25 @@ void TestDisplay::Click(Window window, int x, int y)
     MovePointer(window, x, y);
     Button(true);
     Button(false);
+}
+
+void TestDisplay::Tap(Window window, int x, int y)
+{
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XFlush(display);
+}
+
+void TestDisplay::Wheel(Window window, int x, int y, int notches)
+{
+    XWarpPointer(display, None, window, 0, 0, 0, 0, x, y);
+    const unsigned int button = notches > 0 ? Button5 : Button4;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+    }
+    XFlush(display);
 }
 
 void TestDisplay::Drag(Window window, int x0, int x1, int y)

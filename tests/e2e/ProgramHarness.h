@@ -20,15 +20,20 @@ using Clock = std::chrono::steady_clock;
 // The caption of the program's main window.
 inline constexpr const char* kCaption = "MyTestWindowsClass";
 
-// The debug menus of the default layout (run/imgui.ini) in window coordinates: each is
-// 252 x 200 pixels at the top of the window, its rows of widgets 23 pixels apart.
+// The debug menus of the first layout (ui/imgui-layout.ini, copied to run/imgui.ini) in
+// window coordinates: each starts collapsed to its title bar, and its collapse arrow opens it.
+// The "Actor Menu" and the "Player Menu" sit side by side along the top, 256 pixels wide, and
+// open downwards; their rows of widgets are 23 pixels apart.
 inline constexpr int kActorMenuLeft = 8;
-inline constexpr int kPlayerMenuLeft = 540;
+inline constexpr int kPlayerMenuLeft = 272;
 inline constexpr int kMenuTop = 8;
 inline constexpr int kMenuWidth = 252;
 inline constexpr int kMenuHeight = 200;
 inline constexpr int kRowHeight = 23;
 inline constexpr int kFirstRowY = 45;
+// The collapse arrow of a menu whose title bar starts at `left` on the top row.
+inline constexpr int kCollapseArrowDx = 10;
+inline constexpr int kTitleBarY = 17;
 
 // The middle of a menu's row of widgets (0 is the first row below the title bar).
 constexpr int RowY(int row)
@@ -112,9 +117,15 @@ public:
     void MovePointer(Window window, int x, int y);
     void Button(bool press);
     void Click(Window window, int x, int y);
+    // A click that does not wait for the program: Dear ImGui takes a press and release that
+    // arrive within one frame as a click. The caller waits for what the click shows.
+    void Tap(Window window, int x, int y);
     // Press at (x0, y), move to (x1, y) in steps, release there.
     void Drag(Window window, int x0, int x1, int y);
     void Key(KeySym key);
+    // Turns the mouse wheel at (x, y): positive notches scroll down, as the wheel turned
+    // towards the user does.
+    void Wheel(Window window, int x, int y, int notches);
 
 private:
     Window Search(Window parent, const char* caption, pid_t owner);

@@ -66,6 +66,8 @@ TEST_F(ProgramTest, ActorMenuTakesMouseAndKeyboardAndEscapeStillEndsTheRun)
     ASSERT_NE(window, 0u) << "no window captioned " << kCaption;
     auto menu = [&] { return display.Grab(window, kActorMenuLeft, kMenuTop, kMenuWidth, kMenuHeight); };
     display.WaitForMenu(window, kActorMenuLeft, 30s);
+    // The menu starts collapsed to its title bar; its arrow opens it.
+    display.Click(window, kActorMenuLeft + kCollapseArrowDx, kTitleBarY);
     std::this_thread::sleep_for(2s);
     auto row = [&](int index) { return display.Grab(window, kActorMenuLeft, RowY(index) - 10, kMenuWidth, 20); };
     const auto closed = menu();
