@@ -122,6 +122,27 @@ TEST_F(TwoBoneChain, FinalTransformsComposeOffsetChildAndRootTransposed)
         ExpectMatrixNear(out[i], XMLoadFloat4x4(&marker), "untouched entry " + std::to_string(i));
 }
 
+TEST_F(TwoBoneChain, AnAnimatedParentMovesTheChildAfterTheChildsOwnPose)
+{
+    // The root turns a quarter about Z and stands at x = 5; with it away from the identity the
+    // order of the product shows: the child's pose first, then the root's.
+    data.animations["Bend"].boneAnimations[0] =
+        Keys({{0.0f, {5, 0, 0}}}, {{0.0f, QuaternionZ(XM_PIDIV2)}}, {{0.0f, {1, 1, 1}}});
+    std::vector<XMFLOAT4X4> out(2);
+    data.GetFinalTransforms("Bend", 2.0f, out);
+
+    const XMMATRIX rootLocal = XMMatrixRotationZ(XM_PIDIV2) * XMMatrixTranslation(5.0f, 0.0f, 0.0f);
+    const XMMATRIX childLocal = XMMatrixRotationZ(XM_PIDIV2) * XMMatrixTranslation(0.0f, 1.0f, 0.0f);
+    ExpectMatrixNear(out[0], XMMatrixTranspose(rootLocal), "root");
+    ExpectMatrixNear(out[1], XMMatrixTranspose(XMMatrixTranslation(0.0f, -1.0f, 0.0f) * childLocal * rootLocal),
+                     "child");
+    // (1, 1, 0) on the child: the child's bend takes it to (0, 2, 0), the root's turn and move
+    // to (3, 0, 0); the other order would give (-1, 6, 0).
+    const XMFLOAT3 moved = Carry(out[1], XMFLOAT3(1.0f, 1.0f, 0.0f));
+    EXPECT_NEAR(moved.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(moved.y, 0.0f, 1e-5f);
+}
+
 TEST_F(TwoBoneChain, AnUnknownClipWritesNothingAndTheFirstClipIsTheFirstImported)
 {
     const XMFLOAT4X4 marker = Stored(XMMatrixScaling(7.0f, 7.0f, 7.0f));
