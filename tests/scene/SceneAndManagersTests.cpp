@@ -111,6 +111,26 @@ TEST(LightManagerTest, RecordsStayDenseAndInRegistrationOrder)
     EXPECT_FLOAT_EQ(lights.GetSpotLights()[0].PositionVS.y, 1.0f);
 }
 
+TEST(LightManagerTest, RemovingALightOfOneKindNeverMovesTheRecordsOfAnother)
+{
+    LightManager lights;
+    auto point = Light(LightType_Point);
+    auto firstSpot = Light(LightType_Spot, {0, 1, 0});
+    auto secondSpot = Light(LightType_Spot, {0, 2, 0});
+    for (const auto& light : {point, firstSpot, secondSpot})
+        lights.AddLight(light);
+
+    // The second spot's index is above the point light's: it must stay where it is.
+    lights.RemoveLight(point);
+    EXPECT_EQ(lights.IndexOf(firstSpot), 0);
+    EXPECT_EQ(lights.IndexOf(secondSpot), 1);
+    // The per-frame rewrite goes by the indices: each spot's record keeps its own position.
+    lights.Update(XMMatrixIdentity());
+    ASSERT_EQ(lights.GetSpotLights().size(), 2u);
+    EXPECT_FLOAT_EQ(lights.GetSpotLights()[0].PositionWS.y, 1.0f);
+    EXPECT_FLOAT_EQ(lights.GetSpotLights()[1].PositionWS.y, 2.0f);
+}
+
 TEST(LightManagerTest, KindIsTheOneRegistered)
 {
     LightManager lights;
