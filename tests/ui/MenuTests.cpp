@@ -25,6 +25,7 @@
 #include "scene/ShadowCameraNode.h"
 #include "ui/ActorMenuUI.h"
 #include "ui/AnimMenuUI.h"
+#include "assets/Material.h"
 #include "ui/NodeMenuUI.h"
 
 #include <gtest/gtest.h>
@@ -442,9 +443,13 @@ TEST_F(NodeMenuTest, OpenEntriesShowPropertiesAndChildren)
 
 TEST_F(NodeMenuTest, NamesOfSlotsFormatsAndDimensions)
 {
-    EXPECT_STREQ(NodeMenuUI::SlotName(0), "Ambient");
-    EXPECT_STREQ(NodeMenuUI::SlotName(2), "Diffuse");
-    EXPECT_STREQ(NodeMenuUI::SlotName(10), "Shadow");
+    // Every slot, in slot order (the material's TextureType values).
+    const char* const slotNames[] = {"Ambient", "Emissive", "Diffuse",      "Specular",  "SpecularPower", "Normal",
+                                     "Bump",    "Opacity",  "Displacement", "Metalness", "Shadow"};
+    ASSERT_EQ(std::size(slotNames), static_cast<size_t>(TextureType::NumTypes));
+    for (int32_t slot = 0; slot < static_cast<int32_t>(std::size(slotNames)); ++slot)
+        EXPECT_STREQ(NodeMenuUI::SlotName(slot), slotNames[slot]) << "slot " << slot;
+    EXPECT_STREQ(NodeMenuUI::SlotName(static_cast<int32_t>(TextureType::SpecularPowerTexture)), "SpecularPower");
     EXPECT_STREQ(NodeMenuUI::SlotName(11), "Unknown");
     EXPECT_STREQ(NodeMenuUI::SlotName(-1), "Unknown");
     EXPECT_STREQ(NodeMenuUI::FormatName(DXGI_FORMAT_R8G8B8A8_UNORM), "R8G8B8A8_UNORM");
