@@ -110,8 +110,16 @@ void ActorAnimationPlayer::Update(const GameTimerDelta& timing)
 
 void ActorAnimationPlayer::SetTime(float seconds)
 {
-    // nearbyint rounds to nearest with ties to even in the default rounding mode.
-    time = static_cast<int64_t>(std::nearbyint(static_cast<double>(seconds) * 1e9));
+    // The product is taken in single precision, as the slider's value is (0.1 s gives
+    // 100 000 000 ns, not the 100 000 001 of a double product); nearbyint rounds to nearest
+    // with ties to even in the default rounding mode. A typed value beyond the clock's range
+    // (or not a number) pins the clock to its end instead of overflowing the conversion.
+    const float nanoseconds = std::nearbyint(seconds * 1e9f);
+    constexpr float kLimit = 9.2233715e18f; // the largest float below 2^63
+    if (std::isnan(nanoseconds))
+        time = 0;
+    else
+        time = static_cast<int64_t>(std::clamp(nanoseconds, -kLimit, kLimit));
     lastStep = time;
 }
 

@@ -140,6 +140,24 @@ TEST_F(ActorAnimationPlayerTest, ABadValueLeavesTheTrackAsItWas)
 
 TEST_F(ActorAnimationPlayerTest, ClockControls)
 {
+    // Seconds × 10^9 in single precision (0.1 and 0.3 differ from the double products), rounded
+    // to nearest with ties to even (the products of 5e-10, 2.5e-9 and 6.5e-9 are 0.5, 2.5 and
+    // 6.5 exactly); a value beyond the clock's range pins it to its end.
+    const struct {
+        float seconds;
+        int64_t nanoseconds;
+    } settings[] = {{0.1f, 100'000'000},
+                    {0.3f, 300'000'000},
+                    {5e-10f, 0},
+                    {2.5e-9f, 2},
+                    {6.5e-9f, 6},
+                    {-0.1f, -100'000'000},
+                    {1e30f, 9'223'371'487'098'961'920}};
+    for (const auto& setting : settings) {
+        Player().SetTime(setting.seconds);
+        EXPECT_EQ(Player().GetTimeNanoseconds(), setting.nanoseconds) << setting.seconds;
+        EXPECT_EQ(Player().GetLastStep(), setting.nanoseconds) << setting.seconds;
+    }
     Player().SetTime(1.5f);
     EXPECT_EQ(Player().GetTimeNanoseconds(), 1'500'000'000);
     EXPECT_EQ(Player().GetLastStep(), 1'500'000'000);
