@@ -33,10 +33,14 @@ const std::string& CameraComponent::GetName() const
 
 bool CameraComponent::InitNode(pugi::xml_node element)
 {
-    // NaN marks an absent Fov: the field of view then keeps its value (90 degrees at first).
+    // NaN marks an absent Fov: the field of view then keeps its value, which before the first
+    // initialisation is 90 degrees and is converted once.
     const float degrees = ReadXmlFloat(element.child("Fov"), NAN);
     if (!std::isnan(degrees))
         fov = degrees * kDegreesToRadians;
+    else if (!fovInRadians)
+        fov *= kDegreesToRadians;
+    fovInRadians = true;
     nearPlane = ReadXmlFloat(element.child("Near"), 0.1f);
     farPlane = ReadXmlFloat(element.child("Far"), 100.0f);
     aspect = WindowAspect();
@@ -58,6 +62,7 @@ void CameraComponent::UpdateNode(const GameTimerDelta&)
 void CameraComponent::SetFov(float radians)
 {
     fov = radians;
+    fovInRadians = true;
     if (cameraNode)
         cameraNode->SetFov(radians);
 }

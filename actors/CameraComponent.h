@@ -13,14 +13,15 @@ public:
 
     const std::string& GetName() const override;
 
-    const std::shared_ptr<BasicCameraNode>& GetCameraNode() const { return cameraNode; }
-    // Vertical field of view in radians.
-    float GetFov() const { return fov; }
-    void SetFov(float radians);
-    float GetNear() const { return nearPlane; }
-    void SetNear(float distance);
-    float GetFar() const { return farPlane; }
-    void SetFar(float distance);
+    // The camera's own operations, after those of every scene-node component.
+    virtual const std::shared_ptr<BasicCameraNode>& GetCameraNode() const { return cameraNode; }
+    // Vertical field of view: in radians once InitNode has run, 90 (degrees) before.
+    virtual float GetFov() const { return fov; }
+    virtual void SetFov(float radians);
+    virtual float GetNear() const { return nearPlane; }
+    virtual void SetNear(float distance);
+    virtual float GetFar() const { return farPlane; }
+    virtual void SetFar(float distance);
 
 protected:
     // Fov (degrees; absent keeps the current value), Near, Far; always true.
@@ -31,7 +32,8 @@ protected:
 
 private:
     std::shared_ptr<BasicCameraNode> cameraNode;
-    float fov = 90.0f * kDegreesToRadians;
+    float fov = 90.0f;         // degrees until InitNode stores radians
+    bool fovInRadians = false; // InitNode has converted fov
     float nearPlane = 0.1f;
     float farPlane = 100.0f;
     float aspect = 1.0f;

@@ -12,7 +12,8 @@ public:
 
     const std::string& GetName() const override;
 
-    const std::shared_ptr<LightNode>& GetLightNode() const { return lightNode; }
+    // The light's own operation, after those of every scene-node component.
+    virtual const std::shared_ptr<LightNode>& GetLightNode() const { return lightNode; }
 
 protected:
     // False without a Light element.

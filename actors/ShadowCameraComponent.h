@@ -12,7 +12,8 @@ public:
 
     const std::string& GetName() const override;
 
-    const std::shared_ptr<ShadowCameraNode>& GetShadowCameraNode() const { return shadowCameraNode; }
+    // The shadow camera's own operation, after those of every scene-node component.
+    virtual const std::shared_ptr<ShadowCameraNode>& GetShadowCameraNode() const { return shadowCameraNode; }
     const ShadowProps& GetShadowProps() const { return shadowProps; }
 
 protected:

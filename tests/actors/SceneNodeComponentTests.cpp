@@ -169,8 +169,15 @@ TEST_F(SceneNodeComponentTest, CameraReadsDegreesAndKeepsItsFieldOfViewOnReiniti
     EXPECT_FLOAT_EQ(first->GetFar(), 100.0f);
     EXPECT_FLOAT_EQ(first->GetCameraNode()->GetAspect(), 1.0f) << "no application: a square window";
 
+    // Before its first initialisation the field of view is 90 in degrees; without a Fov the
+    // first InitNode stores it in radians, and a later one keeps it as it is.
+    EXPECT_FLOAT_EQ(CameraComponent().GetFov(), 90.0f);
     const auto plain = ComponentOf<CameraComponent>(Create("<CameraComponent/>", "D"));
     EXPECT_NEAR(plain->GetFov(), std::numbers::pi_v<float> / 2, 1e-6f);
+    pugi::xml_document noFov;
+    noFov.load_string("<Entry><CameraComponent><Near>0.2</Near></CameraComponent></Entry>");
+    logic->ModifyActor(plain->GetOwner()->GetId(), noFov.first_child());
+    EXPECT_NEAR(plain->GetFov(), std::numbers::pi_v<float> / 2, 1e-6f) << "converted twice";
 
     pugi::xml_document overrides;
     overrides.load_string("<Entry><CameraComponent><Near>0.5</Near><Far>80</Far></CameraComponent></Entry>");
