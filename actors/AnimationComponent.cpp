@@ -108,6 +108,10 @@ bool AnimationComponent::InitNode(pugi::xml_node element)
 
     const std::string& key = model.key;
     const bool invertNormalY = model.invertNormalY;
+    // A new model path drops the skeleton of the old model: the new model's comes with its
+    // import, and there is none when another component imported it or it has no animations.
+    if (key != usedKey)
+        skinnedData.reset();
     const std::shared_ptr<SceneNode> prototype = Models().cache.Acquire(key, [&] {
         return LoadModel(sk_Name, key, [&](CommandList& commandList) {
             return ImportSkinnedModel(*this, commandList, key, invertNormalY);

@@ -227,6 +227,42 @@ TEST_F(ModelComponentTest, TheImportingComponentPosesEveryCloneOfItsModel)
     EXPECT_FALSE(AnimationComponent::GetCachedModel(path));
 }
 
+TEST_F(ModelComponentTest, ANewModelPathDropsTheSkeletonOfTheOldModel)
+{
+    const std::string chain = ModelFixtures::WriteTwoBoneChainGltf();
+    // The same chain at a second path, imported by another actor first, and a model without
+    // animations.
+    std::filesystem::create_directories("models/chain2");
+    for (const char* file : {"chain.gltf", "chain.bin"})
+        std::filesystem::copy_file(std::filesystem::path(chain).parent_path() / file,
+                                   std::filesystem::path("models/chain2") / file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    const std::string cachedChain = "models/chain2/chain.gltf";
+    const std::string still = ModelFixtures::WriteMultiMaterialObj();
+    auto other = Create(Element("AnimationComponent", cachedChain), "Other");
+    ASSERT_TRUE(other);
+
+    for (const std::string& newPath : {cachedChain, still}) {
+        SCOPED_TRACE(newPath);
+        auto actor = Create(Element("AnimationComponent", chain), "Walker");
+        ASSERT_TRUE(actor);
+        const auto component = actor->GetComponent<AnimationComponent>().lock();
+        ASSERT_TRUE(component->GetSkinnedData());
+        // Re-initialised with the same path, it keeps the skeleton it imported.
+        pugi::xml_document samePath;
+        samePath.load_string(("<Entry>" + Element("AnimationComponent", chain) + "</Entry>").c_str());
+        logic->ModifyActor(actor->GetId(), samePath.first_child());
+        EXPECT_TRUE(component->GetSkinnedData());
+
+        pugi::xml_document overrides;
+        overrides.load_string(("<Entry>" + Element("AnimationComponent", newPath) + "</Entry>").c_str());
+        logic->ModifyActor(actor->GetId(), overrides.first_child());
+        EXPECT_EQ(component->GetMeshPath(), newPath);
+        EXPECT_FALSE(component->GetSkinnedData()) << "the old model's skeleton would pose the new model";
+        Destroy(actor);
+    }
+}
+
 TEST_F(ModelComponentTest, AClipWithoutLengthHoldsItsFirstPose)
 {
     const std::string path = ModelFixtures::WriteTwoBoneChainGltf();
