@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -41,16 +42,22 @@ XMMATRIX InverseTranspose(FXMMATRIX matrix)
 }
 
 // Several effects share a shader file: each file is read once per process and its bytecode
-// shared (blobs are immutable). A failed read is not remembered.
+// shared (blobs are immutable). Files are told apart by their absolute path, so that a
+// process that changes its working folder reads the shaders found there. A failed read is
+// not remembered.
 ComPtr<ID3DBlob> ReadShaderOnce(const std::string& fileName)
 {
     static std::mutex mutex;
-    static std::map<std::string, ComPtr<ID3DBlob>> blobs;
+    static std::map<std::filesystem::path, ComPtr<ID3DBlob>> blobs;
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(fileName, error);
+    if (error)
+        path = fileName;
     std::lock_guard lock(mutex);
-    if (const auto found = blobs.find(fileName); found != blobs.end())
+    if (const auto found = blobs.find(path); found != blobs.end())
         return found->second;
     ComPtr<ID3DBlob> blob = ReadShaderBytecode(fileName);
-    blobs.emplace(fileName, blob);
+    blobs.emplace(std::move(path), blob);
     return blob;
 }
 

@@ -14,6 +14,8 @@ void BM_EngineEmptyFrame(benchmark::State& state);
 void BM_DemoSceneFrame(benchmark::State& state);
 // The demo world with its shadow map and the three debug menus.
 void BM_DemoSceneFrameWithMenus(benchmark::State& state);
+// The demo world with its shadow map, every scene pixel written with one constant colour.
+void BM_DemoSceneFlatShading(benchmark::State& state);
 
 // CPU time of the whole process (every thread: ours, the runtime's, the rasteriser's) in
 // milliseconds. Per frame it is the work the frame costs, which a busy machine disturbs

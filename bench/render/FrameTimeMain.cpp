@@ -1,6 +1,7 @@
-// One run that compares the frame time of four loops at 800x600 in a window under X: the
-// plain clear-and-present loop, the engine's empty frame, the demo world with shadows, and
-// the demo world with shadows and the debug menus. The machine may be busy with other work,
+// One run that compares the frame time of five loops at 800x600 in a window under X: the
+// plain clear-and-present loop, the engine's empty frame, the demo world with shadows, the
+// demo world with shadows and the debug menus, and the demo world drawn with flat shading
+// (its floor). The machine may be busy with other work,
 // so the rows run interleaved, round after round, and the table takes each row's median
 // round; the system load before and after the run is printed beside the figures.
 //
@@ -30,6 +31,7 @@ constexpr Row kRows[] = {
     {"engine empty frame", BM_EngineEmptyFrame, 3.0},
     {"demo scene, shadows", BM_DemoSceneFrame, 5.0},
     {"demo scene, shadows, menus", BM_DemoSceneFrameWithMenus, 5.0},
+    {"demo scene, flat shading", BM_DemoSceneFlatShading, 5.0},
 };
 constexpr size_t kRowCount = std::size(kRows);
 

@@ -3,7 +3,9 @@
 // on its first tick, then each iteration runs one tick of the logic and one frame (scene pass
 // with its shadow map, the debug menus when asked for, submit, present). The time of the
 // frame is split into recording (the views fill the frame's command list), submission (the
-// list is executed) and presentation (present and the frame-latency wait).
+// list is executed) and presentation (present and the frame-latency wait). The flat-shading
+// row draws the same frame with a pixel shader that writes a constant: the floor of the
+// rasteriser for this geometry, shadow map, copies and present.
 
 #include "FrameRows.h"
 #include "app/WindowSurface.h"
@@ -20,19 +22,56 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// The scene's pixel shaders, which the flat-shading row replaces.
+constexpr const char* kScenePixelShaders[] = {"Lighting2_PS.cso", "BaseInstanced_PS.cso", "Decal_PS.cso",
+                                              "Unlit_PS.cso"};
+
+// A run directory for the flat-shading row: every entry of the program's run directory
+// linked, the scene's pixel shaders linked to the flat one. Empty with `error` set when it
+// cannot be made or a scene shader is missing (the row would then shade as usual).
+fs::path MakeFlatShadingRunDirectory(std::string& error)
+{
+    const fs::path mirror = fs::path(FLAT_SHADING_DIR) / "run";
+    const fs::path flat = fs::path(FLAT_SHADING_DIR) / "FlatShading_PS.cso";
+    for (const char* shader : kScenePixelShaders)
+        if (!fs::exists(fs::path(ENGINE_RUN_DIR) / shader)) {
+            error = std::string("the run directory has no ") + shader;
+            return {};
+        }
+    std::error_code failure;
+    fs::remove_all(mirror, failure);
+    fs::create_directories(mirror, failure);
+    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR, failure)) {
+        const std::string name = entry.path().filename().string();
+        const bool scene = std::find(std::begin(kScenePixelShaders), std::end(kScenePixelShaders), name) !=
+                           std::end(kScenePixelShaders);
+        fs::create_symlink(scene ? flat : entry.path(), mirror / name, failure);
+        if (failure)
+            break;
+    }
+    if (failure) {
+        error = "cannot link the run directory into " + mirror.string() + ": " + failure.message();
+        return {};
+    }
+    return mirror;
+}
 
 double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void RunDemoScene(benchmark::State& state, bool debugMenus)
+void RunDemoScene(benchmark::State& state, bool debugMenus, const fs::path& runDirectory = ENGINE_RUN_DIR)
 {
-    std::filesystem::current_path(ENGINE_RUN_DIR);
+    fs::current_path(runDirectory);
     EventManager eventManager{"Scene frame benchmark", true};
     auto engine = std::make_shared<Engine>();
     Engine::SetGlobal(engine);
@@ -101,4 +140,15 @@ void BM_DemoSceneFrame(benchmark::State& state)
 void BM_DemoSceneFrameWithMenus(benchmark::State& state)
 {
     RunDemoScene(state, true);
+}
+
+void BM_DemoSceneFlatShading(benchmark::State& state)
+{
+    std::string error;
+    const fs::path runDirectory = MakeFlatShadingRunDirectory(error);
+    if (runDirectory.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RunDemoScene(state, false, runDirectory);
 }
