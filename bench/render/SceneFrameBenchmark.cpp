@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 
 // The scene's pixel shaders, which the flat-shading row replaces.
 constexpr const char* kScenePixelShaders[] = {"Lighting2_PS.cso", "BaseInstanced_PS.cso", "Decal_PS.cso",
-                                              "Unlit_PS.cso"};
+                                              "Unlit_PS.cso", "LitTransparent_PS.cso"};
 
 // A run directory for the flat-shading row: every entry of the program's run directory
 // linked, the scene's pixel shaders linked to the flat one. Empty with `error` set when it
