@@ -122,23 +122,34 @@ SurfaceLight Contribution(float3 color, float3 L, float3 N, float3 V, float powe
     return light;
 }
 
-// Percentage-closer filter over 4 x 4 texels (3 x 3 bilinear comparisons), so the shadow
-// edge fades over a few texels. Outside the map and beyond its far plane is lit.
+// Weights of the four gathered comparisons of one 2 x 2 block: columns weighted `x`, rows `y`
+// (gather order: left bottom, right bottom, right top, left top).
+float4 GatherWeights(float2 x, float2 y)
+{
+    return float4(x.x * y.y, x.y * y.y, x.y * y.x, x.x * y.x);
+}
+
+// Percentage-closer filter over 4 x 4 texels, so the shadow edge fades over a few texels: the
+// sum of 3 x 3 bilinear comparisons one texel apart, taken as four gathers of 2 x 2 comparisons
+// with each texel weighted by the bilinear weights it has in those nine (per axis 1 - f, 1, 1, f).
+// Outside the map and beyond its far plane is lit.
 float ShadowFactor(float4 shadowCoord)
 {
     const float3 coord = shadowCoord.xyz / shadowCoord.w;
-    if (any(coord.xy < 0.0f) || any(coord.xy > 1.0f) || coord.z > 1.0f)
-        return 1.0f;
     uint width, height;
     ShadowTexture.GetDimensions(width, height);
-    const float2 texel = 1.0f / float2(width, height);
-    float lit = 0.0f;
-    [unroll] for (int y = -1; y <= 1; ++y)
-    {
-        [unroll] for (int x = -1; x <= 1; ++x)
-            lit += ShadowTexture.SampleCmpLevelZero(ShadowSampler, coord.xy + float2(x, y) * texel, coord.z);
-    }
-    return lit / 9.0f;
+    const float2 f = frac(coord.xy * float2(width, height) - 0.5f);
+    const float2 low = 1.0f - f;
+    const float4 lowLow = ShadowTexture.GatherCmp(ShadowSampler, coord.xy, coord.z, int2(-1, -1));
+    const float4 highLow = ShadowTexture.GatherCmp(ShadowSampler, coord.xy, coord.z, int2(1, -1));
+    const float4 lowHigh = ShadowTexture.GatherCmp(ShadowSampler, coord.xy, coord.z, int2(-1, 1));
+    const float4 highHigh = ShadowTexture.GatherCmp(ShadowSampler, coord.xy, coord.z, int2(1, 1));
+    const float lit = dot(lowLow, GatherWeights(float2(low.x, 1.0f), float2(low.y, 1.0f))) +
+                      dot(highLow, GatherWeights(float2(1.0f, f.x), float2(low.y, 1.0f))) +
+                      dot(lowHigh, GatherWeights(float2(low.x, 1.0f), float2(1.0f, f.y))) +
+                      dot(highHigh, GatherWeights(float2(1.0f, f.x), float2(1.0f, f.y)));
+    const bool outside = any(coord.xy < 0.0f) || any(coord.xy > 1.0f) || coord.z > 1.0f;
+    return outside ? 1.0f : lit / 9.0f;
 }
 
 float3 SurfaceNormal(PixelInput input, bool frontFace)
