@@ -233,42 +233,58 @@ float4 ShadePixel(PixelInput input, bool frontFace)
 
     // The shadow map darkens the directional lights (the sun casts the demo's shadows).
     const float shadow = HasTexture(TEXTURE_SHADOW) ? ShadowFactor(input.ShadowCoord) : 1.0f;
-    for (uint d = 0; d < NumDirectionalLights; ++d)
+    // Each loop tests at its end: on the CPU rasteriser a loop that tests first runs its body
+    // once more, masked, after the last light.
+    if (NumDirectionalLights > 0)
     {
-        const DirectionalLight light = DirectionalLights[d];
-        const SurfaceLight lit = Contribution(light.Color.rgb, normalize(-light.DirectionVS.xyz), N, V, power);
-        diffuse += lit.Diffuse * shadow;
-        specular += lit.Specular * shadow;
-        ambient += light.Ambient;
+        uint d = 0;
+        do
+        {
+            const DirectionalLight light = DirectionalLights[d];
+            const SurfaceLight lit = Contribution(light.Color.rgb, normalize(-light.DirectionVS.xyz), N, V, power);
+            diffuse += lit.Diffuse * shadow;
+            specular += lit.Specular * shadow;
+            ambient += light.Ambient;
+        } while (++d < NumDirectionalLights);
     }
-    for (uint p = 0; p < NumPointLights; ++p)
+    if (NumPointLights > 0)
     {
-        const PointLight light = PointLights[p];
-        const float3 toLight = light.PositionVS.xyz - P;
-        const float distance = length(toLight);
-        const float attenuation = Attenuation(light.ConstantAttenuation, light.LinearAttenuation,
-                                              light.QuadraticAttenuation, distance);
-        const SurfaceLight lit = Contribution(light.Color.rgb, toLight / max(distance, 1e-4f), N, V, power);
-        diffuse += lit.Diffuse * attenuation;
-        specular += lit.Specular * attenuation;
-        ambient += light.Ambient * attenuation;
+        uint p = 0;
+        do
+        {
+            const PointLight light = PointLights[p];
+            const float3 toLight = light.PositionVS.xyz - P;
+            const float distanceSquared = dot(toLight, toLight);
+            const float inverseDistance = rsqrt(max(distanceSquared, 1e-8f));
+            const float attenuation = Attenuation(light.ConstantAttenuation, light.LinearAttenuation,
+                                                  light.QuadraticAttenuation, distanceSquared * inverseDistance);
+            const SurfaceLight lit = Contribution(light.Color.rgb, toLight * inverseDistance, N, V, power);
+            diffuse += lit.Diffuse * attenuation;
+            specular += lit.Specular * attenuation;
+            ambient += light.Ambient * attenuation;
+        } while (++p < NumPointLights);
     }
-    for (uint s = 0; s < NumSpotLights; ++s)
+    if (NumSpotLights > 0)
     {
-        const SpotLight light = SpotLights[s];
-        const float3 toLight = light.PositionVS.xyz - P;
-        const float distance = length(toLight);
-        const float3 L = toLight / max(distance, 1e-4f);
-        const float cosAngle = dot(-L, normalize(light.DirectionVS.xyz));
-        const float outer = cos(light.SpotAngle);
-        const float inner = cos(light.SpotAngle * 0.8f);
-        const float cone = smoothstep(outer, max(inner, outer + 1e-4f), cosAngle);
-        const float attenuation = cone * Attenuation(light.ConstantAttenuation, light.LinearAttenuation,
-                                                     light.QuadraticAttenuation, distance);
-        const SurfaceLight lit = Contribution(light.Color.rgb, L, N, V, power);
-        diffuse += lit.Diffuse * attenuation;
-        specular += lit.Specular * attenuation;
-        ambient += light.Ambient * attenuation;
+        uint s = 0;
+        do
+        {
+            const SpotLight light = SpotLights[s];
+            const float3 toLight = light.PositionVS.xyz - P;
+            const float distanceSquared = dot(toLight, toLight);
+            const float inverseDistance = rsqrt(max(distanceSquared, 1e-8f));
+            const float3 L = toLight * inverseDistance;
+            const float cosAngle = dot(-L, normalize(light.DirectionVS.xyz));
+            const float outer = cos(light.SpotAngle);
+            const float inner = cos(light.SpotAngle * 0.8f);
+            const float cone = smoothstep(outer, max(inner, outer + 1e-4f), cosAngle);
+            const float attenuation = cone * Attenuation(light.ConstantAttenuation, light.LinearAttenuation,
+                                                         light.QuadraticAttenuation, distanceSquared * inverseDistance);
+            const SurfaceLight lit = Contribution(light.Color.rgb, L, N, V, power);
+            diffuse += lit.Diffuse * attenuation;
+            specular += lit.Specular * attenuation;
+            ambient += light.Ambient * attenuation;
+        } while (++s < NumSpotLights);
     }
 
     if (HasTexture(TEXTURE_AMBIENT))
