@@ -86,6 +86,25 @@ std::shared_ptr<Material> ColorMaterial(XMFLOAT3 color)
     return std::make_shared<Material>(properties);
 }
 
+std::shared_ptr<Texture> TexelsTexture(Device& device, CommandList& list, DXGI_FORMAT format, uint32_t width,
+                                       uint32_t height, const void* texels)
+{
+    const auto desc = CD3DX12_RESOURCE_DESC::Tex2D(format, width, height, 1, 1);
+    auto texture = device.CreateTexture(desc);
+    const LONG_PTR rowPitch = static_cast<LONG_PTR>(width) * 4; // both formats used are 4 bytes a texel
+    D3D12_SUBRESOURCE_DATA data{texels, rowPitch, rowPitch * static_cast<LONG_PTR>(height)};
+    list.CopyTextureSubresource(texture, 0, 1, &data);
+    return texture;
+}
+
+std::shared_ptr<Texture> SolidTexture(Device& device, CommandList& list, std::array<uint8_t, 4> texel)
+{
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < 16; ++i)
+        pixels.insert(pixels.end(), texel.begin(), texel.end());
+    return TexelsTexture(device, list, DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, pixels.data());
+}
+
 XMMATRIX Orient(XMFLOAT3 position, XMFLOAT3 direction)
 {
     const XMVECTOR dir = XMVector3Normalize(XMLoadFloat3(&direction));

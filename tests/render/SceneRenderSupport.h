@@ -39,6 +39,9 @@ struct Frame : RgbaImage {
     std::string Save(const std::string& name) const;
 };
 
+class CommandList;
+class Texture;
+
 // A vertex list and 32-bit indices of a mesh before upload.
 struct MeshData {
     std::vector<MeshVertex> vertices;
@@ -52,6 +55,12 @@ MeshData BoxData(DirectX::XMFLOAT3 centre, DirectX::XMFLOAT3 half);
 void AppendFace(MeshData& data, DirectX::XMFLOAT3 centre, DirectX::XMFLOAT3 normal, float half);
 
 std::shared_ptr<Material> ColorMaterial(DirectX::XMFLOAT3 color);
+
+// A 4 x 4 texture of one colour in a format the shader reads unchanged (R8G8B8A8_UNORM), and
+// a texture of `format` with the given tightly packed texels, both uploaded on `list`.
+std::shared_ptr<Texture> SolidTexture(Device& device, CommandList& list, std::array<uint8_t, 4> texel);
+std::shared_ptr<Texture> TexelsTexture(Device& device, CommandList& list, DXGI_FORMAT format, uint32_t width,
+                                       uint32_t height, const void* texels);
 
 // Row 3 = position, row 2 = direction (the node's +Z), as lights and cameras look.
 DirectX::XMMATRIX Orient(DirectX::XMFLOAT3 position, DirectX::XMFLOAT3 direction);

@@ -158,19 +158,6 @@ TEST_F(SceneRenderTest, TransparentMeshesBlendOverWhatIsBehindThemFarthestFirstA
     EXPECT_PIXELS(shadowed + 40 < beside, frame, "transparent_shadow") << shadowed << " vs " << beside;
 }
 
-// A 4 x 4 texture of one colour, in a format the shader reads unchanged.
-std::shared_ptr<Texture> SolidTexture(Device& device, CommandList& list, std::array<uint8_t, 4> texel)
-{
-    const auto desc = CD3DX12_RESOURCE_DESC::Tex2D(DXGI_FORMAT_R8G8B8A8_UNORM, 4, 4, 1, 1);
-    auto texture = device.CreateTexture(desc);
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 16; ++i)
-        pixels.insert(pixels.end(), texel.begin(), texel.end());
-    D3D12_SUBRESOURCE_DATA data{pixels.data(), 16, 64};
-    list.CopyTextureSubresource(texture, 0, 1, &data);
-    return texture;
-}
-
 TEST_F(SceneRenderTest, ANormalMapChangesTheShadingOfAFlatQuad)
 {
     // A quad facing the camera, lit from straight above it: flat it is dim; a normal map
