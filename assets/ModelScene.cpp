@@ -2,6 +2,7 @@
 
 #include "assets/ContentPath.h"
 #include "assets/GltfFileCheck.h"
+#include "assets/ImportBudget.h"
 #include "assets/SceneValidation.h"
 
 #include <assimp/BaseImporter.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <set>
 #include <unordered_set>
 
@@ -38,7 +40,12 @@ public:
     {
         const std::string name = IsReadMode(mode) ? ModelFileOf(file).string() : std::string(file);
         Assimp::IOStream* inner = DefaultIOSystem::Open(name.c_str(), mode);
-        return inner ? new TrackedStream(inner, open) : nullptr;
+        if (!inner)
+            return nullptr;
+        // What a read may allocate grows with what it reads.
+        if (ImportBudget* budget = ImportBudget::Current(); budget && IsReadMode(mode))
+            budget->AllowForFile(inner->FileSize());
+        return new TrackedStream(inner, open);
     }
 
     bool Exists(const char* file) const override { return !ResolveContentPath(file).empty(); }
@@ -155,12 +162,17 @@ struct FileRead {
 // ask for, the scene's indices are checked, and only then is it post-processed: the same steps
 // in the same order as one ReadFile with all the flags runs them. The result is checked again.
 // A glTF file is looked at first for what Assimp's glTF reader itself cannot survive.
+// The whole read runs under an ImportBudget: a file whose declared sizes ask for more memory
+// than its bytes can justify is refused, naming what it asked for.
 FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, uint32_t flags)
 {
     if (std::string fault = FindGltfFileFault(path); !fault.empty())
         return {ReadOutcome::Refused, nullptr, fault};
+    ImportBudget budget;
     const uint32_t validation = flags & aiProcess_ValidateDataStructure;
     const aiScene* raw = importer.ReadFile(path, validation);
+    if (!raw && !budget.Refusal().empty())
+        return {ReadOutcome::Refused, nullptr, budget.Refusal()};
     if (!raw)
         return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};
     if (std::string fault = FindSceneFault(*raw); !fault.empty())
@@ -169,7 +181,15 @@ FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, ui
         if (std::string fault = FindArmatureFault(*raw); !fault.empty())
             return {ReadOutcome::Refused, nullptr, fault};
     }
-    const aiScene* scene = importer.ApplyPostProcessing(flags & ~validation);
+    const aiScene* scene = nullptr;
+    try {
+        scene = importer.ApplyPostProcessing(flags & ~validation);
+    } catch (const std::bad_alloc&) {
+        return {ReadOutcome::Refused, nullptr,
+                budget.Refusal().empty() ? std::string("there is not enough memory for it") : budget.Refusal()};
+    }
+    if (!scene && !budget.Refusal().empty())
+        return {ReadOutcome::Refused, nullptr, budget.Refusal()};
     if (!scene)
         return {ReadOutcome::Unreadable, nullptr, importer.GetErrorString()};
     if (std::string fault = FindSceneFault(*scene); !fault.empty())
@@ -177,14 +197,15 @@ FileRead ReadCheckedFile(Assimp::Importer& importer, const std::string& path, ui
     return {ReadOutcome::Read, scene, {}};
 }
 
-// The message for a model that gives no scene, naming the model.
-void ReportUnusable(const std::string& modelPath, const FileRead& read, bool fromCache)
+// The message for a model that gives no scene, naming the model; written to stderr.
+std::string ReportUnusable(const std::string& modelPath, const FileRead& read, bool fromCache)
 {
-    if (read.outcome == ReadOutcome::Refused)
-        std::cerr << modelPath << ": model refused: " << read.problem << (fromCache ? " (read from its cache)" : "")
-                  << '\n';
-    else
-        std::cerr << modelPath << ": model not imported: " << read.problem << '\n';
+    const std::string message =
+        read.outcome == ReadOutcome::Refused
+            ? modelPath + ": model refused: " + read.problem + (fromCache ? " (read from its cache)" : "")
+            : modelPath + ": model not imported: " + read.problem;
+    std::cerr << message << '\n';
+    return message;
 }
 
 // A cache that cannot be written (read-only folder, full disk) only costs the next run an import.
@@ -273,7 +294,7 @@ ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
                 return result;
             }
             if (cached.outcome == ReadOutcome::Refused) {
-                ReportUnusable(modelPath, cached, true);
+                result.failure = ReportUnusable(modelPath, cached, true);
                 return result;
             }
             problem = cached.problem;
@@ -286,7 +307,7 @@ ModelScene ReadModelScene(const std::string& modelPath, ModelKind kind)
     SetImportProperties(*result.importer);
     const FileRead imported = ReadCheckedFile(*result.importer, modelFile, ImportFlagsOf(kind));
     if (imported.outcome != ReadOutcome::Read) {
-        ReportUnusable(modelPath, imported, false);
+        result.failure = ReportUnusable(modelPath, imported, false);
         return result;
     }
     result.scene = imported.scene;

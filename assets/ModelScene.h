@@ -42,6 +42,7 @@ struct ModelScene {
     std::unique_ptr<Assimp::Importer> importer;
     const aiScene* scene = nullptr;
     bool fromCache = false;
+    std::string failure; // the message written when `scene` is null
 };
 
 // The file a model path names, found as Windows would open it (ContentPath.h); the path with

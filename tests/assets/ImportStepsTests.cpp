@@ -4,6 +4,7 @@
 #include "ModelFixtures.h"
 
 #include "assets/ContentPath.h"
+#include "assets/ImportBudget.h"
 #include "assets/MaterialImport.h"
 #include "assets/MeshImport.h"
 #include "assets/ModelScene.h"
@@ -281,6 +282,22 @@ TEST(ContentPath, TextureLookupResolvesEachCandidateThatWay)
     EXPECT_EQ(ResolveTexturePath("textures\\wood.png", "models/box").string(), "models/box/Textures/Wood.PNG");
     EXPECT_EQ(ResolveTexturePath("C:\\Art\\Stone.PNG", "models/box").string(), "data/textures/stone.png");
     EXPECT_EQ(ResolveTexturePath("textures\\none.png", "models/box").string(), "");
+}
+
+TEST(ImportBudget, RefusesAnAllocationBeyondWhatTheFilesReadJustifyAndOnlyWhileItLives)
+{
+    const size_t tooLarge = ImportBudget::BaseLargestAllocation + 1;
+    const auto allocate = [&] { return std::make_unique<char[]>(tooLarge) != nullptr; };
+    {
+        ImportBudget budget;
+        EXPECT_THROW(allocate(), std::bad_alloc);
+        EXPECT_NE(budget.Refusal().find(std::to_string(tooLarge) + " bytes at once"), std::string::npos)
+            << budget.Refusal();
+        budget.AllowForFile(1u << 20); // a megabyte read: sixteen more may come at once
+        EXPECT_NO_THROW(allocate());
+    }
+    EXPECT_EQ(ImportBudget::Current(), nullptr);
+    EXPECT_NO_THROW(allocate()) << "outside a budget nothing is refused";
 }
 
 TEST(SceneValidation, EveryIndexOutsideItsListIsNamed)
