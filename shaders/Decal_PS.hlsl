@@ -3,6 +3,7 @@
 
 float4 main(PixelInput input, bool frontFace : SV_IsFrontFace) : SV_Target
 {
-    clip(Albedo(input.TexCoord).a - 0.5f);
-    return ShadePixel(input, frontFace);
+    const float4 albedo = Albedo(input.TexCoord);
+    clip(albedo.a - 0.5f);
+    return ShadeSurface(input, frontFace, albedo);
 }

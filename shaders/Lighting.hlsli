@@ -194,12 +194,15 @@ float4 ApplyFog(float3 displayColor, float3 positionVS, float alpha)
     return float4(lerp(displayColor, FogColor.rgb, fog), alpha);
 }
 
+// The diffuse texture's texel, or white without one.
+float4 DiffuseTexel(float2 texCoord)
+{
+    return HasTexture(TEXTURE_DIFFUSE) ? DiffuseTexture.Sample(TextureSampler, texCoord) : 1.0f;
+}
+
 float4 Albedo(float2 texCoord)
 {
-    float4 albedo = MaterialDiffuse;
-    if (HasTexture(TEXTURE_DIFFUSE))
-        albedo *= DiffuseTexture.Sample(TextureSampler, texCoord);
-    return albedo;
+    return MaterialDiffuse * DiffuseTexel(texCoord);
 }
 
 float3 EmissiveColor(float2 texCoord)
@@ -210,10 +213,10 @@ float3 EmissiveColor(float2 texCoord)
     return tint * EmissiveTexture.Sample(TextureSampler, texCoord).rgb;
 }
 
-// The lit, fogged colour of one pixel.
-float4 ShadePixel(PixelInput input, bool frontFace)
+// The lit, fogged colour of one pixel of the given albedo (for shaders that read the diffuse
+// texture themselves, so that it is sampled once).
+float4 ShadeSurface(PixelInput input, bool frontFace, float4 albedo)
 {
-    const float4 albedo = Albedo(input.TexCoord);
     const float3 N = SurfaceNormal(input, frontFace);
     const float3 P = input.PositionVS;
     const float3 V = normalize(-P);
@@ -291,6 +294,12 @@ float4 ShadePixel(PixelInput input, bool frontFace)
         ambient *= AmbientTexture.Sample(TextureSampler, input.TexCoord).rgb;
     const float3 color = albedo.rgb * (ambient + diffuse) + specularColor * specular + EmissiveColor(input.TexCoord);
     return ApplyFog(EncodeForDisplay(color), P, albedo.a * MaterialOpacity);
+}
+
+// The lit, fogged colour of one pixel.
+float4 ShadePixel(PixelInput input, bool frontFace)
+{
+    return ShadeSurface(input, frontFace, Albedo(input.TexCoord));
 }
 
 #endif
