@@ -1,8 +1,8 @@
 // Model load time with and without the cache beside each model: "cold" imports the model with
 // its post-processing and writes the cache, "warm" reads the cache. Both upload the meshes and
 // wait for the copy queue; textures stay in the texture cache after a first load so that both
-// measure the model alone. Each run also reports the peak of heap memory above what was in use
-// when it started ("peak_heap_MB").
+// measure the model alone. Each run also reports the peak of resident memory above what was
+// resident when it started ("peak_rss_MB").
 //
 // The models are the demo set under data/models when the source tree has one (copied with
 // data/textures into a scratch folder, so caches are never written into the tree), otherwise
@@ -22,70 +22,46 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <iostream>
-#include <new>
 #include <sstream>
+#include <string>
 
 // ---------------------------------------------------------------------------------------------
-// Heap accounting: every C++ allocation is counted, with its size kept in front of the block.
+// Memory accounting: the peak of the process's resident memory during a load, above what was
+// resident when it started. The kernel resets the peak ("VmHWM") when "5" is written to
+// clear_refs. (The engine replaces operator new itself to hold model reads to a budget, so the
+// benchmark cannot count allocations that way.)
 
 namespace {
 
-std::atomic<size_t> heapInUse{0};
-std::atomic<size_t> heapPeak{0};
-constexpr size_t HeaderSize = alignof(std::max_align_t);
-
-void* CountedAllocate(size_t size)
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 when it cannot be read.
+size_t StatusBytes(const std::string& field)
 {
-    void* block = std::malloc(size + HeaderSize);
-    if (!block)
-        throw std::bad_alloc();
-    *static_cast<size_t*>(block) = size;
-    const size_t now = heapInUse.fetch_add(size) + size;
-    size_t peak = heapPeak.load();
-    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return static_cast<size_t>(std::strtoull(line.c_str() + field.size() + 1, nullptr, 10)) * 1024;
     }
-    return static_cast<char*>(block) + HeaderSize;
+    return 0;
 }
 
-void CountedFree(void* pointer)
+// Hands the heap's free pages back to the kernel, so that a load's transient memory shows in the
+// resident peak, and starts a new peak at the current resident size; false when the kernel does not
+// allow it.
+bool ResetResidentPeak()
 {
-    if (!pointer)
-        return;
-    void* block = static_cast<char*>(pointer) - HeaderSize;
-    heapInUse.fetch_sub(*static_cast<size_t*>(block));
-    std::free(block);
+    malloc_trim(0);
+    std::ofstream clearRefs("/proc/self/clear_refs");
+    clearRefs << "5";
+    clearRefs.flush();
+    return static_cast<bool>(clearRefs);
 }
 
 } // namespace
-
-void* operator new(size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete(void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, size_t) noexcept
-{
-    CountedFree(pointer);
-}
 
 namespace {
 
@@ -218,13 +194,15 @@ void Run(benchmark::State& state, bool cold)
             RemoveCaches(models);
             state.ResumeTiming();
         }
-        const size_t base = heapInUse.load();
-        heapPeak.store(base);
+        const bool peakReset = ResetResidentPeak();
+        const size_t base = StatusBytes("VmRSS");
         LoadAll(models);
-        peakAbove = std::max(peakAbove, heapPeak.load() - base);
+        const size_t peak = StatusBytes("VmHWM");
+        if (peakReset && peak > base)
+            peakAbove = std::max(peakAbove, peak - base);
     }
     state.counters["models"] = static_cast<double>(models.size());
-    state.counters["peak_heap_MB"] = static_cast<double>(peakAbove) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = static_cast<double>(peakAbove) / (1024.0 * 1024.0);
 }
 
 void BM_ModelLoadCold(benchmark::State& state)
