@@ -113,6 +113,7 @@ HRESULT CommandList::Reset(ID3D12CommandAllocator* allocator, ID3D12PipelineStat
     vertexBuffersPipeline_ = nullptr;
     errorReported_ = false;
     pendingClears_.clear();
+    readStates_.Reset();
     if (state)
         SetPipelineState(state);
     return S_OK;
@@ -332,6 +333,15 @@ void CommandList::ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barr
         return;
     EndRendering();
     FullBarrier();
+    if (!DebugLayerEnabled())
+        return;
+    for (UINT i = 0; i < count; ++i) {
+        const D3D12_RESOURCE_BARRIER& barrier = barriers[i];
+        if (barrier.Type != D3D12_RESOURCE_BARRIER_TYPE_TRANSITION || !barrier.Transition.pResource)
+            continue;
+        if (auto* resource = static_cast<Resource*>(barrier.Transition.pResource); resource->IsBuffer())
+            readStates_.Transition(resource->GetGPUVirtualAddress(), barrier.Transition.StateAfter);
+    }
 }
 
 // --- output merger and rasteriser state --------------------------------------------------
@@ -737,6 +747,8 @@ bool CommandList::PrepareDraw(const char* call)
         return false;
     if (!FlushRoot(graphics_, VK_PIPELINE_BIND_POINT_GRAPHICS, call))
         return false;
+    if (DebugLayerEnabled())
+        CheckShaderReads(graphics_, call);
     if (dynamicDirty_) {
         D3D12_VIEWPORT v =
             viewportSet_ ? viewport_ : D3D12_VIEWPORT{0, 0, float(renderArea_.width), float(renderArea_.height), 0, 1};
@@ -798,6 +810,8 @@ void CommandList::Dispatch(UINT x, UINT y, UINT z)
     PerformPendingClears();
     if (!FlushRoot(compute_, VK_PIPELINE_BIND_POINT_COMPUTE, "Dispatch"))
         return;
+    if (DebugLayerEnabled())
+        CheckShaderReads(compute_, "Dispatch");
     vkCmdDispatch(cmd_, x, y, z);
 }
 

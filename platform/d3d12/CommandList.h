@@ -14,6 +14,7 @@
 
 #include "platform/d3d12/ComObject.h"
 #include "platform/d3d12/DescriptorHeap.h"
+#include "platform/d3d12/ShaderReadStates.h"
 
 #include <vulkan/vulkan.h>
 
@@ -37,6 +38,8 @@ public:
 
     bool IsClosed() const { return !recording_; }
     VkCommandBuffer CommandBuffer() const { return cmd_; }
+    // With the debug layer: the buffers the list's shaders read and the transitions it records.
+    const ShaderReadStates& ReadStates() const { return readStates_; }
 
     D3D12_COMMAND_LIST_TYPE STDMETHODCALLTYPE GetType() override { return type_; }
     HRESULT STDMETHODCALLTYPE Close() override;
@@ -150,6 +153,9 @@ private:
     void SetRootValue(RootBindings& root, UINT index, uint64_t value, const char* call);
     void SetConstants(RootBindings& root, UINT index, UINT count, const void* data, UINT offset, const char* call);
     bool FlushRoot(RootBindings& root, VkPipelineBindPoint bindPoint, const char* call);
+    // With the debug layer: notes the buffers the pipeline's shaders read through shader
+    // resource views and the states their stages need (ShaderReadStates.cpp).
+    void CheckShaderReads(const RootBindings& root, const char* call);
     void ClearViewRects(const DescriptorRecord& r, VkImageAspectFlags aspects, const VkClearValue& value, UINT numRects,
                         const D3D12_RECT* rects);
     VkExtent3D RenderExtent() const;
@@ -203,6 +209,7 @@ private:
     bool errorReported_ = false;
 
     std::vector<PendingClear> pendingClears_;
+    ShaderReadStates readStates_;
 
     std::vector<VkDescriptorImageInfo> scratchImages_;
     std::vector<VkDescriptorBufferInfo> scratchBuffers_;

@@ -35,12 +35,17 @@ void CommandQueue::ExecuteCommandLists(UINT count, ID3D12CommandList* const* lis
 {
     std::vector<VkCommandBuffer> buffers;
     buffers.reserve(count);
+    // With the debug layer: the buffers' states as the lists leave them, in submission order.
+    // Buffers decay to the common state after the call, so the states live for this call only.
+    BufferStateMap bufferStates;
     for (UINT i = 0; i < count; ++i) {
         auto* list = static_cast<CommandList*>(static_cast<ID3D12GraphicsCommandList2*>(lists[i]));
         if (!list || !list->IsClosed()) {
             ReportError("ExecuteCommandLists: command list " + std::to_string(i) + " is not closed");
             return;
         }
+        if (DebugLayerEnabled())
+            list->ReadStates().Execute(Owner()->Addresses(), bufferStates);
         buffers.push_back(list->CommandBuffer());
     }
     auto waits = TakeWaits();

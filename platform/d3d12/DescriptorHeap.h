@@ -33,6 +33,7 @@ struct DescriptorRecord {
     uint64_t offset = 0;
     uint64_t range = 0;
     Resource* resource = nullptr; // RTV/DSV: the image, its extent and clear aspects
+    uint64_t bufferAddress = 0;   // buffer views: the GPU address of the whole buffer
     uint32_t mip = 0;
     uint32_t baseLayer = 0;
     uint32_t layerCount = 1;

@@ -75,6 +75,7 @@ void BufferView(DescriptorRecord& out, Resource* r, UINT64 first, UINT count, UI
         return;
     }
     out.buffer = r->Buffer();
+    out.bufferAddress = r->GetGPUVirtualAddress();
 }
 
 } // namespace
