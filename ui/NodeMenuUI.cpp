@@ -258,10 +258,14 @@ void MeshTree(const MeshNode& meshNode)
     if (!ImGui::TreeNode("MeshProps"))
         return;
     ImGui::LabelText("IsInstanced", "%s", meshNode.IsInstanced() ? "Instanced" : "Sequenced");
+    // A label is the mesh's name and its place, so "a1" first and "a" eleventh both read
+    // "a10": each entry lives under its own ID (the place).
     size_t index = 0;
     for (const std::shared_ptr<Mesh>& mesh : meshNode.GetMeshes()) {
+        ImGui::PushID(static_cast<int>(index));
         if (mesh)
             MeshEntry(*mesh, index);
+        ImGui::PopID();
         ++index;
     }
     ImGui::TreePop();

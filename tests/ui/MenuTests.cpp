@@ -26,6 +26,7 @@
 #include "ui/ActorMenuUI.h"
 #include "ui/AnimMenuUI.h"
 #include "assets/Material.h"
+#include "assets/Mesh.h"
 #include "ui/NodeMenuUI.h"
 
 #include <gtest/gtest.h>
@@ -439,6 +440,37 @@ TEST_F(NodeMenuTest, OpenEntriesShowPropertiesAndChildren)
           "4.500", "Ambient",    "Matrix",     "ToParent",   "TR1",  "TR4",      "TSc",         "TRq",
           "TTr",   "FromParent", "ToRoot",     "FromRoot",   "ID",   "Bounding"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " in:\n" << text;
+}
+
+TEST_F(NodeMenuTest, MeshEntriesOfOneLabelOpenApart)
+{
+    // Labels are the mesh's name and its place: "a1" first and "a" eleventh both read "a10".
+    auto hull = std::make_shared<MeshNode>("Hull", XMMatrixIdentity());
+    for (int i = 0; i < 11; ++i) {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->SetName(i == 0 ? "a1" : i == 10 ? "a" : "m");
+        hull->AddMesh(mesh);
+    }
+    view->GetScene()->AddChild(hull);
+    const char* root = "Root Node@Qualifier";
+    const std::string group = NodeMenuUI::NodeLabel(*hull->GetParent());
+    const std::initializer_list<ImGuiDriver::IdPart> paths[] = {
+        {root},
+        {root, "Childs"},
+        {root, "Childs", group.c_str()},
+        {root, "Childs", group.c_str(), "Childs"},
+        {root, "Childs", group.c_str(), "Childs", "Hull@Mesh"},
+        {root, "Childs", group.c_str(), "Childs", "Hull@Mesh", "MeshProps"},
+        // The first entry, under its place; an entry keyed by its label alone would be
+        // opened by the next path, and both "a10" entries with it.
+        {root, "Childs", group.c_str(), "Childs", "Hull@Mesh", "MeshProps", 0, "a10"},
+        {root, "Childs", group.c_str(), "Childs", "Hull@Mesh", "MeshProps", "a10"}};
+    for (const auto& path : paths)
+        gui.SetOpen("Nodes Menu", path, true);
+    const std::string text = gui.Frame(draw);
+    const size_t first = text.find("Slots");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("Slots", first + 1), std::string::npos) << "the eleventh mesh opened with the first";
 }
 
 TEST_F(NodeMenuTest, NamesOfSlotsFormatsAndDimensions)
