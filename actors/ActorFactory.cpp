@@ -10,6 +10,7 @@
 #include "actors/ParticleComponent.h"
 #include "actors/ShadowCameraComponent.h"
 #include "actors/TransformComponent.h"
+#include "assets/ContentPath.h"
 #include "events/Events.h"
 #include "events/IEventManager.h"
 
@@ -76,8 +77,11 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
         std::cerr << resource << ": actor not created: the description cannot be read (it is a folder)\n";
         return {};
     }
+    // World files written on Windows may name descriptions with backslashes or another case.
+    const std::filesystem::path file = ResolveContentPath(resource);
     pugi::xml_document document;
-    if (const pugi::xml_parse_result parsed = document.load_file(resource.c_str()); !parsed) {
+    if (const pugi::xml_parse_result parsed = document.load_file(file.empty() ? resource.c_str() : file.c_str());
+        !parsed) {
         std::cerr << resource << ": actor not created: the description cannot be read (" << parsed.description()
                   << ")\n";
         return {};

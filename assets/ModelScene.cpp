@@ -42,8 +42,9 @@ public:
         Assimp::IOStream* inner = DefaultIOSystem::Open(name.c_str(), mode);
         if (!inner)
             return nullptr;
-        // What a read may allocate grows with what it reads.
-        if (ImportBudget* budget = ImportBudget::Current(); budget && IsReadMode(mode))
+        // What a read may allocate grows with what it reads (each file once: readers open
+        // the model twice, to look at it and to read it).
+        if (ImportBudget* budget = ImportBudget::Current(); budget && IsReadMode(mode) && counted.insert(name).second)
             budget->AllowForFile(inner->FileSize());
         return new TrackedStream(inner, open);
     }
@@ -84,6 +85,7 @@ private:
     };
 
     std::unordered_set<Assimp::IOStream*> open;
+    std::set<std::string> counted; // files whose size the budget has been given
 };
 
 // True when the reader lists an extension the file name ends with (compared in lower case,

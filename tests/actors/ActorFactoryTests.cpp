@@ -108,6 +108,14 @@ TEST_F(ActorFactoryTest, HandsOutIdsFromOneAndSkipsOnlyAfterTheFileWasRead)
     EXPECT_EQ(factory.GetLastActorId(), 4u);
 }
 
+TEST_F(ActorFactoryTest, ADescriptionNamedAsWindowsNamesItIsFound)
+{
+    const std::string written = Describe("Descs/Crate.XML", "<Actor><ProbeComponent/></Actor>");
+    const std::string windowsName =
+        written.substr(0, written.size() - std::string("Descs/Crate.XML").size()) + "descs\\crate.xml";
+    EXPECT_NE(Keep(factory.CreateActor(windowsName, {}, nullptr, 0)), nullptr) << windowsName;
+}
+
 TEST_F(ActorFactoryTest, RunsTheStepsInOrderAndAnnouncesTheActor)
 {
     const std::string file = Describe("a.xml", R"(<Actor type="Ship" resource="ship.bin">

@@ -126,15 +126,19 @@ std::shared_ptr<Material> GlassMaterial(XMFLOAT3 color, float opacity)
 
 TEST_F(SceneRenderTest, TransparentMeshesBlendOverWhatIsBehindThemFarthestFirstAndCastShadows)
 {
-    // A green wall behind two half-transparent panes: a red one, and nearer the camera a blue
-    // one (instanced) overlapping it in the middle. The sun shines from above and behind them,
-    // so their shadows fall on the ground in front of them.
+    // A green wall behind half-transparent panes: a red one, nearer the camera a blue one
+    // (instanced) overlapping it in the middle, and a small yellow one nearest. The sun shines from above and behind
+    // them, so their shadows fall on the ground in front of them.
     AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
     AddMeshNode("wall", Upload(BoxData({0, 1, 4}, {3, 1, 0.5f}), ColorMaterial({0, 1, 0})), XMMatrixIdentity());
     AddMeshNode("red", Upload(BoxData({-0.6f, 1, 1.5f}, {0.8f, 0.6f, 0.1f}), GlassMaterial({1, 0, 0}, 0.5f)),
                 XMMatrixIdentity());
     AddMeshNode("blue", Upload(BoxData({0.6f, 1, 0.5f}, {0.8f, 0.6f, 0.1f}), GlassMaterial({0, 0, 1}, 0.5f)),
                 XMMatrixIdentity(), true);
+    // Nearest, drawn after the instanced pane: the static effect takes the list back from the
+    // instanced effect's root signature and must bind its lights again.
+    AddMeshNode("yellow", Upload(BoxData({-1.5f, 1, -0.5f}, {0.3f, 0.3f, 0.1f}), GlassMaterial({1, 1, 0}, 0.5f)),
+                XMMatrixIdentity());
     const XMFLOAT3 sun{0, -1, -1};
     AddLight(LightType_Directional, Orient({0, 8, 0}, sun), White, {0.3f, 0.3f, 0.3f});
     AddShadowCamera(sun, 1024);
@@ -149,6 +153,9 @@ TEST_F(SceneRenderTest, TransparentMeshesBlendOverWhatIsBehindThemFarthestFirstA
     const Rgb blue = frame.At(Project({1.1f, 1.0f, 0.4f}));
     EXPECT_PIXELS(blue.b > blue.r + 50 && blue.g > 50, frame, "transparent_instanced_blue")
         << blue.r << "," << blue.g << "," << blue.b;
+    const Rgb yellow = frame.At(Project({-1.5f, 1.0f, -0.6f}));
+    EXPECT_PIXELS(yellow.r > 50 && yellow.g > yellow.r && yellow.b < 20, frame, "transparent_after_instanced")
+        << yellow.r << "," << yellow.g << "," << yellow.b;
     // Where they overlap, the nearer blue pane was drawn last: blue outweighs red.
     const Rgb both = frame.At(Project({0.0f, 1.0f, 0.4f}));
     EXPECT_PIXELS(both.b > both.r + 20, frame, "transparent_back_to_front") << both.r << "," << both.g << "," << both.b;
