@@ -78,10 +78,10 @@ std::shared_ptr<Actor> ActorFactory::CreateActor(const std::string& resource, pu
         return {};
     }
     // World files written on Windows may name descriptions with backslashes or another case.
-    const std::filesystem::path file = ResolveContentPath(resource);
+    const std::filesystem::path resolved = ResolveContentPath(resource);
+    const std::string file = resolved.empty() ? resource : resolved.string();
     pugi::xml_document document;
-    if (const pugi::xml_parse_result parsed = document.load_file(file.empty() ? resource.c_str() : file.c_str());
-        !parsed) {
+    if (const pugi::xml_parse_result parsed = document.load_file(file.c_str()); !parsed) {
         std::cerr << resource << ": actor not created: the description cannot be read (" << parsed.description()
                   << ")\n";
         return {};
