@@ -10,7 +10,7 @@ struct KnownResult {
     const wchar_t* text;
 };
 
-// Texts of the results that COM, DXGI, Direct3D 12 and file reading report here.
+// Texts of the results that COM, DXGI, Direct3D 12 and file reading and writing report here.
 constexpr KnownResult kKnownResults[] = {
     {0x00000000u, L"The operation completed successfully."},
     {0x00000001u, L"Incorrect function."},
@@ -26,9 +26,14 @@ constexpr KnownResult kKnownResults[] = {
     {0x80070006u, L"The handle is invalid."},
     {0x8007000Du, L"The data is invalid."},
     {0x8007000Eu, L"Not enough memory resources are available to complete this operation."},
+    {0x8007001Du, L"The system cannot write to the specified device."},
     {0x8007001Eu, L"The system cannot read from the specified device."},
     {0x80070026u, L"Reached the end of the file."},
     {0x80070032u, L"The request is not supported."},
+    {0x80070050u, L"The file exists."},
+    {0x80070070u, L"There is not enough space on the disk."},
+    {0x800700B7u, L"Cannot create a file when that file already exists."},
+    {0x800700CEu, L"The filename or extension is too long."},
     {0x80070057u, L"The parameter is incorrect."},
     {0x800700DFu, L"The file size exceeds the limit allowed and cannot be saved."},
     {0x087A0001u, L"The window content is not visible. When receiving this status, an application can stop "

@@ -5,6 +5,8 @@
 // alive even if another thread closes the handle meanwhile.
 #include <windows.h>
 
+#include "platform/win32/Files.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -196,7 +198,7 @@ DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL)
 
 BOOL WINAPI CloseHandle(HANDLE object)
 {
-    if (!Handles().Remove(object)) {
+    if (!Handles().Remove(object) && !win32::CloseFileHandle(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

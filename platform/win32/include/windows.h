@@ -90,6 +90,23 @@ typedef struct tagCREATESTRUCTW {
     DWORD dwExStyle;
 } CREATESTRUCTW, *LPCREATESTRUCTW;
 
+// File times count 100-nanosecond intervals since 1 January 1601 (UTC).
+typedef struct _FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+} WIN32_FILE_ATTRIBUTE_DATA, *LPWIN32_FILE_ATTRIBUTE_DATA;
+
+typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
+
 typedef struct tagPAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -450,6 +467,30 @@ typedef struct tagPAINTSTRUCT {
 #define ERROR_CLASS_HAS_WINDOWS 1412L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 
+// Files
+#define GENERIC_READ 0x80000000L
+#define GENERIC_WRITE 0x40000000L
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_WRITE_FAULT 29L
+#define ERROR_READ_FAULT 30L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+
 #define CP_ACP 0
 #define CP_UTF8 65001
 #define WC_ERR_INVALID_CHARS 0x00000080
@@ -553,6 +594,17 @@ DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
 DWORD WINAPI WaitForSingleObjectEx(HANDLE object, DWORD milliseconds, BOOL alertable);
 BOOL WINAPI CloseHandle(HANDLE object);
 
+// Files. Names are UTF-32 wide text (UTF-8 on disk). CreateFileW opens a file for writing
+// (GENERIC_WRITE with CREATE_NEW or CREATE_ALWAYS); its handle is closed with CloseHandle. MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING replaces the target in one step.
+BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS level, LPVOID information);
+HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
+                          DWORD disposition, DWORD flags, HANDLE templateFile);
+BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPVOID overlapped);
+BOOL WINAPI FlushFileBuffers(HANDLE file);
+BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
+BOOL WINAPI DeleteFileW(LPCWSTR fileName);
+
 // Threads. GetCurrentThread returns a pseudo handle that names the calling
 // thread; SetThreadDescription shortens names to the 15 bytes Linux keeps.
 HANDLE WINAPI GetCurrentThread(void);
@@ -592,6 +644,10 @@ void WINAPI CoUninitialize(void);
 #define SetCurrentDirectory SetCurrentDirectoryW
 #define GetCurrentDirectory GetCurrentDirectoryW
 #define OutputDebugString OutputDebugStringW
+#define GetFileAttributesEx GetFileAttributesExW
+#define CreateFile CreateFileW
+#define MoveFileEx MoveFileExW
+#define DeleteFile DeleteFileW
 #define CreateEvent CreateEventW
 #define CreateEventEx CreateEventExW
 #define CreateSemaphore CreateSemaphoreW
