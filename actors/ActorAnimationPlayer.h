@@ -52,6 +52,8 @@ public:
     float GetTotalTimeSec() const { return totalTimeSec; }
     void SetTotalTimeSec(float seconds) { totalTimeSec = seconds; }
     const Tracks& GetTracks() const { return tracks; }
+    // Drops every track (a world built again loads its own); the clock runs on.
+    void ClearTracks() { tracks.clear(); }
     // The key lists themselves, for editing in place (the player menu).
     Tracks& GetTracks() { return tracks; }
 

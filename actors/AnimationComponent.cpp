@@ -15,11 +15,14 @@ using namespace DirectX;
 namespace {
 
 // The process-wide skinned models: cached trees with their users, and per path every clone's
-// animated mesh node and the bone matrices they share.
+// animated mesh node, the bone matrices they share, the skeleton and clips of the last import
+// and the tick they were last posed at.
 struct SkinnedModels {
     ModelCache cache;
     std::unordered_map<std::string, std::vector<std::shared_ptr<AnimatedMeshNode>>> instances;
     std::unordered_map<std::string, std::shared_ptr<AnimatedMeshNode::BoneMatrixList>> boneMatrices;
+    std::unordered_map<std::string, std::shared_ptr<SkinnedData>> skinnedData;
+    std::unordered_map<std::string, int64_t> posedAt;
 };
 
 SkinnedModels& Models()
@@ -52,8 +55,30 @@ std::shared_ptr<SceneNode> CloneAnimatedNode(const SceneNode& prototype, const s
         clone->AddMesh(shared);
     clone->SetInstanced(instanced);
     clone->SetBoneMatrices(BoneMatricesOf(key));
-    Models().instances[key].push_back(clone);
+    std::vector<std::shared_ptr<AnimatedMeshNode>>& clones = Models().instances[key];
+    // Clones that only this list still holds belong to components that are gone (a world
+    // reload keeps the path in use while the old actors go): they are posed no more.
+    std::erase_if(clones, [](const std::shared_ptr<AnimatedMeshNode>& node) { return node.use_count() == 1; });
+    clones.push_back(clone);
     return clone;
+}
+
+std::shared_ptr<SkinnedData> SkinnedDataOf(const std::string& key)
+{
+    auto found = Models().skinnedData.find(key);
+    return found == Models().skinnedData.end() ? nullptr : found->second;
+}
+
+// True once per tick and path: whether the caller is the first to pose the path's clones.
+bool PoseDue(const std::string& key, int64_t tick)
+{
+    auto [posed, first] = Models().posedAt.try_emplace(key, tick);
+    if (first)
+        return true;
+    if (posed->second == tick)
+        return false;
+    posed->second = tick;
+    return true;
 }
 
 void ReleaseModel(const std::string& key)
@@ -62,6 +87,8 @@ void ReleaseModel(const std::string& key)
         return;
     Models().instances.erase(key);
     Models().boneMatrices.erase(key);
+    Models().skinnedData.erase(key);
+    Models().posedAt.erase(key);
 }
 
 } // namespace
@@ -71,8 +98,11 @@ std::shared_ptr<SceneNode> ImportSkinnedModel(AnimationComponent& component, Com
                                               const std::string& modelPath, bool invertNormalY)
 {
     return ImportSkinnedModelInto(
-        [&component](std::shared_ptr<SkinnedData> data) { component.SetSkinnedData(std::move(data)); }, commandList,
-        modelPath, invertNormalY);
+        [&component, &modelPath](std::shared_ptr<SkinnedData> data) {
+            Models().skinnedData[modelPath] = data;
+            component.SetSkinnedData(std::move(data));
+        },
+        commandList, modelPath, invertNormalY);
 }
 
 AnimationComponent::~AnimationComponent()
@@ -95,6 +125,16 @@ uint32_t AnimationComponent::GetModelUsers(const std::string& path)
 std::shared_ptr<SceneNode> AnimationComponent::GetCachedModel(const std::string& path)
 {
     return Models().cache.GetPrototype(path);
+}
+
+std::vector<std::string> AnimationComponent::GetCachedModelPaths()
+{
+    return Models().cache.GetPaths();
+}
+
+void AnimationComponent::ForgetCachedModel(const std::string& path)
+{
+    Models().cache.Forget(path);
 }
 
 bool AnimationComponent::InitNode(pugi::xml_node element)
@@ -138,10 +178,12 @@ void AnimationComponent::AttachNode()
 
 void AnimationComponent::UpdateNode(const GameTimerDelta& timing)
 {
-    // Only the importing component has the skeleton; it poses the clones of every user.
-    if (skinnedData && !usedKey.empty()) {
-        const std::string& clip = skinnedData->GetFirstClipName();
-        const float end = skinnedData->GetClipEndTime(clip);
+    // The first user updated in a tick poses the clones of every user, with the skeleton of
+    // the path's import: the importing component may be gone while others still use the path.
+    const std::shared_ptr<SkinnedData> skeleton = usedKey.empty() ? nullptr : SkinnedDataOf(usedKey);
+    if (skeleton && PoseDue(usedKey, timing.totalTime)) {
+        const std::string& clip = skeleton->GetFirstClipName();
+        const float end = skeleton->GetClipEndTime(clip);
         const float seconds = static_cast<float>(timing.totalTime) / 1e9f;
         // A clip without length holds its first pose.
         const float clipTime = end > 0.0f ? std::fmod(seconds, end) : 0.0f;
@@ -151,7 +193,7 @@ void AnimationComponent::UpdateNode(const GameTimerDelta& timing)
             const std::shared_ptr<AnimatedMeshNode::BoneMatrixList>& matrices = node->GetBoneMatrices();
             if (!matrices || matrices.get() == posed)
                 continue;
-            skinnedData->GetFinalTransforms(clip, clipTime, *matrices);
+            skeleton->GetFinalTransforms(clip, clipTime, *matrices);
             posed = matrices.get();
         }
     }

@@ -46,6 +46,16 @@ std::shared_ptr<SceneNode> MeshComponent::GetCachedModel(const std::string& path
     return StaticModels().GetPrototype(path);
 }
 
+std::vector<std::string> MeshComponent::GetCachedModelPaths()
+{
+    return StaticModels().GetPaths();
+}
+
+void MeshComponent::ForgetCachedModel(const std::string& path)
+{
+    StaticModels().Forget(path);
+}
+
 const std::string& MeshComponent::GetName() const
 {
     static const std::string name = sk_Name;

@@ -6,6 +6,7 @@
 #include "actors/BaseSceneNodeComponent.h"
 
 #include <string>
+#include <vector>
 
 class MeshComponent : public BaseSceneNodeComponent {
 public:
@@ -23,6 +24,9 @@ public:
     // Number of components using the path, and whether its tree is cached (tests, menus).
     static uint32_t GetModelUsers(const std::string& path);
     static std::shared_ptr<SceneNode> GetCachedModel(const std::string& path);
+    // The cached model paths, and dropping one so that the next component imports it again.
+    static std::vector<std::string> GetCachedModelPaths();
+    static void ForgetCachedModel(const std::string& path);
 
 protected:
     // IsInstanced, IsInvYNormalTexture and Mesh; false for an empty path or a model that

@@ -93,6 +93,21 @@ bool ModelCache::Release(const std::string& path)
     return true;
 }
 
+void ModelCache::Forget(const std::string& path)
+{
+    prototypes.erase(path);
+    reportedFailures.erase(path);
+}
+
+std::vector<std::string> ModelCache::GetPaths() const
+{
+    std::vector<std::string> paths;
+    paths.reserve(prototypes.size());
+    for (const auto& [path, prototype] : prototypes)
+        paths.push_back(path);
+    return paths;
+}
+
 std::shared_ptr<SceneNode> ModelCache::GetPrototype(const std::string& path) const
 {
     auto found = prototypes.find(path);

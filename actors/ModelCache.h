@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -56,6 +57,11 @@ public:
     std::shared_ptr<SceneNode> Acquire(const std::string& path, const std::function<ModelLoad()>& load);
     // One user fewer; at zero the prototype is erased and the result is true.
     bool Release(const std::string& path);
+    // Drops the path's prototype (its model file changed): its users keep their clones and
+    // their count, and the next Acquire loads the model again.
+    void Forget(const std::string& path);
+    // The paths that have a prototype.
+    std::vector<std::string> GetPaths() const;
 
     std::shared_ptr<SceneNode> GetPrototype(const std::string& path) const;
     uint32_t GetUsers(const std::string& path) const;

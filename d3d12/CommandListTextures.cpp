@@ -135,6 +135,28 @@ bool TextureCache::Contains(const std::wstring& fileName)
     return textureCache.count(fileName) != 0;
 }
 
+bool TextureCache::Remove(const std::wstring& fileName)
+{
+    std::lock_guard lock(textureCacheMutex);
+    auto found = textureCache.find(fileName);
+    if (found == textureCache.end())
+        return false;
+    // Users keep their own reference; the tracker forgets the state when the last one goes.
+    ResourceStateTracker::ReleaseResource(found->second);
+    textureCache.erase(found);
+    return true;
+}
+
+std::vector<std::wstring> TextureCache::FileNames()
+{
+    std::lock_guard lock(textureCacheMutex);
+    std::vector<std::wstring> names;
+    names.reserve(textureCache.size());
+    for (const auto& [name, resource] : textureCache)
+        names.push_back(name);
+    return names;
+}
+
 void CommandList::CopyTextureSubresource(const std::shared_ptr<Texture>& texture, uint32_t firstSubresource,
                                          uint32_t numSubresources, D3D12_SUBRESOURCE_DATA* subresourceData)
 {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TextureCache {
 
@@ -20,5 +21,12 @@ Statistics GetStatistics();
 void Clear();
 
 bool Contains(const std::wstring& fileName);
+
+// Drops one file's resource (its file changed); users keep theirs, the next load decodes
+// the file again. False when the name is not cached.
+bool Remove(const std::wstring& fileName);
+
+// The names of the cached files, as they were passed to LoadTextureFromFile.
+std::vector<std::wstring> FileNames();
 
 } // namespace TextureCache
