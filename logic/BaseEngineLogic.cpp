@@ -16,6 +16,7 @@
 #include "events/ProcessManager.h"
 #include "logic/HumanViewAccess.h"
 #include "logic/IEngineView.h"
+#include "logic/WorldAssets.h"
 
 #include <windows.h>
 
@@ -293,8 +294,19 @@ bool BaseEngineLogic::LoadGame(const std::string& path)
         return false;
     }
 
+    const FileStamp stamp = StampFile(path);
     CreateWorldActors(world.child("Actors"), path);
+    const bool loaded = ApplyWorldSettings(world, path);
+    worldPath = path;
+    worldStamp = stamp;
+    ++worldGeneration;
+    if (watcher)
+        WatchWorldFiles(world);
+    return loaded;
+}
 
+bool BaseEngineLogic::ApplyWorldSettings(pugi::xml_node world, const std::string& path)
+{
     if (humanViews.loadGame) {
         const Views current = views;
         for (const auto& view : current) {
@@ -330,12 +342,140 @@ bool BaseEngineLogic::LoadGameDelegate(pugi::xml_node)
 }
 
 // ---------------------------------------------------------------------------
+// Live reload
+
+void BaseEngineLogic::EnableLiveReload(bool enable)
+{
+    if (!enable) {
+        watcher.reset();
+        return;
+    }
+    if (watcher)
+        return;
+    watcher = std::make_unique<WorldFileWatcher>();
+    // A world loaded already is watched from now on.
+    if (!worldPath.empty()) {
+        pugi::xml_document document;
+        if (document.load_file(worldPath.c_str()))
+            WatchWorldFiles(document.child("World"));
+    }
+}
+
+std::vector<std::string> BaseEngineLogic::GetWatchedFiles() const
+{
+    return watcher ? watcher->GetFiles() : std::vector<std::string>{};
+}
+
+void BaseEngineLogic::WatchWorldFiles(pugi::xml_node world)
+{
+    watcher->Watch(CollectWorldFiles(worldPath, world.child("Actors"), actors), lifetime);
+}
+
+bool BaseEngineLogic::ReloadWorld()
+{
+    if (worldPath.empty())
+        return false;
+    const std::string path = worldPath;
+    if (watcher)
+        ForgetChangedAssets(watcher->GetChanged());
+
+    const FileStamp stamp = StampFile(path);
+    pugi::xml_document document;
+    std::string failure;
+    if (!ParseWorldFile(path, document))
+        failure = lastLoadError;
+    else if (!document.child("World"))
+        failure = path + ": no World element";
+    else
+        failure = RebuildWorldActors(document.child("World").child("Actors"), path);
+    if (!failure.empty()) {
+        std::cerr << "The world was not reloaded (the running one stays): " << failure << '\n';
+        // Tried again when a file changes next.
+        if (watcher)
+            watcher->Rebase();
+        return false;
+    }
+
+    const pugi::xml_node world = document.child("World");
+    animationPlayer->ClearTracks();
+    ApplyWorldSettings(world, path);
+    worldStamp = stamp;
+    ++worldGeneration;
+    std::string changed;
+    if (watcher) {
+        for (const std::string& file : watcher->GetChanged())
+            changed += (changed.empty() ? "" : ", ") + file;
+        WatchWorldFiles(world);
+    }
+    std::cout << "Reloaded " << path << (changed.empty() ? "" : " after a change to " + changed) << std::endl;
+    return true;
+}
+
+std::string BaseEngineLogic::RebuildWorldActors(pugi::xml_node actorsElement, const std::string& path)
+{
+    // The running world steps aside but stays alive, so that its models are still cached when
+    // the new actors ask for them, and comes back as it was when the new one cannot be built.
+    auto runningActors = std::move(actors);
+    auto runningNames = std::move(actorsByName);
+    auto runningTypes = std::move(componentActors);
+    actors.clear();
+    actorsByName.clear();
+    componentActors.clear();
+    std::unordered_map<std::string, ActorId> idsByName;
+    for (const auto& [name, actor] : runningNames)
+        idsByName.emplace(name, actor->GetId());
+
+    std::string failure;
+    for (pugi::xml_node entry = actorsElement.first_child(); entry && failure.empty(); entry = entry.next_sibling()) {
+        if (entry.type() != pugi::node_element)
+            continue;
+        const std::string name = entry.attribute("name").value();
+        const std::string resource = entry.attribute("resource").value();
+        const std::string what = "actor \"" + name + "\" (" + resource + ")";
+        // The actor of the same name keeps its id, and with it a menu's selection.
+        ActorId id = 0;
+        if (auto same = idsByName.find(name); same != idsByName.end()) {
+            id = same->second;
+            idsByName.erase(same);
+        }
+        std::shared_ptr<Actor> actor;
+        SkipOnBadXmlValue([&] { actor = CreateActor(resource, entry, nullptr, id); },
+                          [&](const std::string& why) { failure = path + ": " + what + ": " + why; });
+        if (failure.empty() && !actor)
+            failure = path + ": " + what + " could not be built (see the message above, if any)";
+    }
+
+    if (!failure.empty()) {
+        std::vector<ActorId> built;
+        for (const auto& [id, actor] : actors)
+            built.push_back(id);
+        for (ActorId id : built)
+            DestroyActor(id);
+        for (const auto& [type, holders] : componentActors)
+            runningTypes.try_emplace(type);
+        actors = std::move(runningActors);
+        actorsByName = std::move(runningNames);
+        componentActors = std::move(runningTypes);
+        return failure;
+    }
+    // Component types stay known after their last actor is gone.
+    for (const auto& [type, holders] : runningTypes)
+        componentActors.try_emplace(type);
+    for (const auto& [id, actor] : runningActors)
+        actor->Destroy();
+    return {};
+}
+
+// ---------------------------------------------------------------------------
 // Tick and states
 
 void BaseEngineLogic::OnUpdate(const GameTimerDelta& timing)
 {
     lifetime += timing.deltaTime;
     processManager->UpdateProcesses(timing);
+    // Between its checks (once a second) the watcher only compares the time.
+    if (watcher && watcher->Poll(lifetime))
+        ReloadWorld();
 
     if (state == LogicState::Initialising) {
         if (humanViews.create) {

@@ -6,6 +6,7 @@
 #include "actors/ActorTypes.h"
 #include "events/IEventData.h"
 #include "logic/IEngineLogic.h"
+#include "logic/WorldFileWatcher.h"
 
 #include <cstdint>
 #include <functional>
@@ -105,12 +106,37 @@ public:
     // Why the last LoadGame returned false ("" after a successful load).
     const std::string& GetLastLoadError() const { return lastLoadError; }
 
+    // --- Live reload of the world the run shows (the debug UI turns it on)
+    // While on, the files the world with a World root was built from are checked about once a
+    // second; when one has changed, the world is built again from them (ReloadWorld).
+    void EnableLiveReload(bool enable);
+    bool IsLiveReloadEnabled() const { return watcher != nullptr; }
+    // Builds the world again from its file, the way the first load did. A world that cannot be
+    // read or whose actors cannot all be built leaves the running one as it is; the message
+    // names what failed. Actors keep the ids of the running ones of the same name.
+    bool ReloadWorld();
+    // The world file the run shows ("" before a load) and how it was when that world was built.
+    const std::string& GetWorldPath() const { return worldPath; }
+    const FileStamp& GetWorldStamp() const { return worldStamp; }
+    // The program wrote the world file itself (a save): the running world is what it holds.
+    void NoteWorldFileWritten() { worldStamp = StampFile(worldPath); }
+    // Counts the worlds built: a menu that shows an actor selects it again when this changes.
+    uint32_t GetWorldGeneration() const { return worldGeneration; }
+    // The files being watched (empty while live reload is off).
+    std::vector<std::string> GetWatchedFiles() const;
+
 private:
     // Creates one actor per child of actorsElement; a child whose XML holds a bad value is
     // reported on stderr and skipped.
     void CreateWorldActors(pugi::xml_node actorsElement, const std::string& worldPath);
     void LoadActorAnimations(pugi::xml_node animations, const std::string& worldPath);
     bool ParseWorldFile(const std::string& path, pugi::xml_document& document);
+    // The human views' scene settings, the animations and the delegate, after the actors.
+    bool ApplyWorldSettings(pugi::xml_node world, const std::string& path);
+    // The actors of a reload, built beside the running ones; "" when all were built, else why not
+    // (the running world is then back as it was).
+    std::string RebuildWorldActors(pugi::xml_node actorsElement, const std::string& path);
+    void WatchWorldFiles(pugi::xml_node world);
     void StartWorldLoadingSequence();
 
     int64_t lifetime = 0;
@@ -131,6 +157,10 @@ private:
     std::function<void()> resetClock;
     std::function<void(int)> postQuit;
     std::string lastLoadError;
+    std::string worldPath;
+    FileStamp worldStamp;
+    uint32_t worldGeneration = 0;
+    std::unique_ptr<WorldFileWatcher> watcher;
     // Reused by OnUpdate so that a tick does not allocate.
     std::vector<ActorId> updateIds;
 };

@@ -73,6 +73,8 @@ std::shared_ptr<IEngineLogic> Engine::CreateLogic()
 {
     auto gameLogic = std::make_shared<BaseEngineLogic>();
     gameLogic->SetActorFactory(gameLogic->CreateActorFactory());
+    // The world's files are watched for edits only while the debug menus are there to tune it.
+    gameLogic->EnableLiveReload(options.debugUI);
     gameLogic->RegisterEventTypes();
     if (IEventManager* eventManager = IEventManager::Get()) {
         BaseEngineLogic* target = gameLogic.get();
