@@ -1,0 +1,50 @@
+# Makes LINK a symbolic link to SOURCE (a file or a folder of the source tree), so that the
+# program reads, and the user edits and saves, the files under data/ themselves.
+# cmake -DSOURCE=<path> -DLINK=<path> -P LinkToSource.cmake
+#
+# Nothing the user may have changed is lost: a real file or folder already at LINK (the copy
+# an earlier build made) is removed only when it holds nothing but copies identical to their
+# sources and the model caches the program writes; otherwise it is moved aside to
+# LINK.previous and the build says so.
+if(IS_SYMLINK "${LINK}")
+  file(READ_SYMLINK "${LINK}" target)
+  if(target STREQUAL "${SOURCE}")
+    return()
+  endif()
+  file(REMOVE "${LINK}")
+elseif(EXISTS "${LINK}")
+  set(only_copies TRUE)
+  if(IS_DIRECTORY "${LINK}")
+    file(GLOB_RECURSE held RELATIVE "${LINK}" "${LINK}/*")
+    foreach(rel IN LISTS held)
+      if(rel MATCHES "\\.assbin(\\.digest)?$")
+        continue()
+      endif()
+      if(NOT EXISTS "${SOURCE}/${rel}")
+        set(only_copies FALSE)
+        break()
+      endif()
+      file(SHA256 "${LINK}/${rel}" held_hash)
+      file(SHA256 "${SOURCE}/${rel}" source_hash)
+      if(NOT held_hash STREQUAL source_hash)
+        set(only_copies FALSE)
+        break()
+      endif()
+    endforeach()
+  else()
+    file(SHA256 "${LINK}" held_hash)
+    file(SHA256 "${SOURCE}" source_hash)
+    if(NOT held_hash STREQUAL source_hash)
+      set(only_copies FALSE)
+    endif()
+  endif()
+  if(only_copies)
+    file(REMOVE_RECURSE "${LINK}")
+  else()
+    file(REMOVE_RECURSE "${LINK}.previous")
+    file(RENAME "${LINK}" "${LINK}.previous")
+    message(WARNING "${LINK} held files that differ from ${SOURCE}; they are kept in ${LINK}.previous. "
+                    "The run directory now reads the files under data/ directly.")
+  endif()
+endif()
+file(CREATE_LINK "${SOURCE}" "${LINK}" SYMBOLIC)
