@@ -8,6 +8,9 @@
 #include "events/GameTimerDelta.h"
 #include "events/IEventManager.h"
 #include "events/ProcessManager.h"
+#include "d3d12/RenderTarget.h"
+#include "d3d12/Texture.h"
+#include "logic/BaseEngineLogic.h"
 #include "logic/Engine.h"
 #include "logic/HumanViewAccess.h"
 #include "logic/IEngineLogic.h"
@@ -15,11 +18,14 @@
 #include "logic/ScreenElementScene.h"
 #include "render/GUI.h"
 #include "render/IRenderer.h"
+#include "render/ScreenshotCapture.h"
 #include "scene/CameraNode.h"
 #include "scene/MeshManager.h"
 #include "ui/ActorMenuUI.h"
 #include "ui/AnimMenuUI.h"
 #include "ui/NodeMenuUI.h"
+#include "ui/WorldEdits.h"
+#include "ui/WorldSaver.h"
 
 #include <imgui.h>
 #include <imgui_impl_win32.h>
@@ -123,12 +129,16 @@ void HumanView::SubscribeHandlers()
 
 void HumanView::CreateDebugMenus()
 {
+    worldEdits = std::make_shared<WorldEdits>();
     actorMenu = std::make_shared<ActorMenuUI>(processManager);
+    actorMenu->SetEdits(worldEdits);
     PushElement(actorMenu);
     nodeMenu = std::make_shared<NodeMenuUI>(processManager);
     PushElement(nodeMenu);
     animMenu = std::make_shared<AnimMenuUI>(processManager);
+    animMenu->SetEdits(worldEdits);
     PushElement(animMenu);
+    screenshot = std::make_unique<ScreenshotCapture>("screenshots");
 }
 
 const std::string& HumanView::GetViewName()
@@ -185,6 +195,11 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
 
     if (!renderer)
         return;
+    // The frame a screenshot copied has run by the time the next one is drawn.
+    if (screenshot && screenshot->IsPending()) {
+        if (const std::shared_ptr<Device> device = renderer->GetDevice())
+            screenshot->Finish(*device);
+    }
     if (gui) {
         gui->MakeCurrent();
         ImGui_ImplWin32_NewFrame();
@@ -206,6 +221,10 @@ void HumanView::OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandLi
     RenderText();
     if (gui)
         gui->Render(commandList, renderer->GetRenderTarget());
+    if (screenshot && screenshot->IsRequested() && commandList) {
+        if (const std::shared_ptr<Texture> frame = renderer->GetRenderTarget().GetTexture(AttachmentPoint::Color0))
+            screenshot->Record(*commandList, *frame);
+    }
 
     lastDraw = currentTick;
     renderer->PostRender();
@@ -228,6 +247,8 @@ int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE)
             PostQuitMessage(0);
+        if (debugUI && OnTuningKey(wParam))
+            break;
         for (const auto& handler : keyboardHandlers)
             if (handler)
                 handler->OnKeyDown(key);
@@ -266,6 +287,46 @@ int32_t HumanView::OnMsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         break;
     }
     return 0;
+}
+
+bool HumanView::OnTuningKey(WPARAM key)
+{
+    if (key == VK_F12) {
+        RequestScreenshot();
+        return true;
+    }
+    if (key == 'S' && (GetKeyState(VK_CONTROL) & 0x8000)) {
+        SaveWorld();
+        return true;
+    }
+    return false;
+}
+
+void HumanView::RequestScreenshot()
+{
+    if (screenshot)
+        screenshot->Request();
+}
+
+bool HumanView::SaveWorld()
+{
+    auto* gameLogic = dynamic_cast<BaseEngineLogic*>(logic);
+    if (!worldEdits || !gameLogic)
+        return false;
+    // A value being typed is not in the live objects yet: saving now would lose it silently.
+    if (gui)
+        gui->MakeCurrent();
+    if (ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput) {
+        std::cout << "Nothing saved: a menu field is being edited. Press Enter (or click elsewhere) to apply the "
+                     "value, then save again."
+                  << std::endl;
+        return false;
+    }
+    const SaveOutcome outcome = SaveWorldEdits(*gameLogic, renderer.get(), scene.get(), *worldEdits);
+    (outcome.saved ? std::cout : std::cerr) << outcome.message << std::endl;
+    if (outcome.saved)
+        *worldEdits = WorldEdits{worldEdits->generation};
+    return outcome.saved;
 }
 
 void HumanView::PushElement(std::shared_ptr<IScreenElement> element)
@@ -336,7 +397,9 @@ bool HumanView::LoadGame(pugi::xml_node world)
         }
     }
 
-    PushElement(scene);
+    // A world built again (live reload) keeps the one scene element.
+    if (std::find(screenElements.begin(), screenElements.end(), scene) == screenElements.end())
+        PushElement(scene);
     keyboardHandlers.clear();
     pointerHandlers.clear();
     scene->OnRestore();

@@ -31,6 +31,8 @@ class GUI;
 class ActorMenuUI;
 class NodeMenuUI;
 class AnimMenuUI;
+class ScreenshotCapture;
+struct WorldEdits;
 
 class HumanView : public IEngineView {
 public:
@@ -89,9 +91,18 @@ public:
     const std::shared_ptr<GUI>& GetGui() const { return gui; }
     void SetGui(std::shared_ptr<GUI> newGui) { gui = std::move(newGui); }
 
+    // --- Tuning keys of the debug UI (nothing happens without it)
+    // Ctrl+S: writes the menus' edits into the world file; the outcome is printed.
+    bool SaveWorld();
+    // F12: the next drawn frame, menus included, is saved as a PNG in "screenshots/".
+    void RequestScreenshot();
+    const std::shared_ptr<WorldEdits>& GetWorldEdits() const { return worldEdits; }
+
 private:
     void SubscribeHandlers();
     void CreateDebugMenus();
+    // Answers the tuning keys; false for any other key.
+    bool OnTuningKey(WPARAM key);
 
     std::shared_ptr<IRenderer> renderer;
     IEngineLogic* logic;
@@ -111,6 +122,8 @@ private:
     std::shared_ptr<ActorMenuUI> actorMenu;
     std::shared_ptr<NodeMenuUI> nodeMenu;
     std::shared_ptr<AnimMenuUI> animMenu;
+    std::shared_ptr<WorldEdits> worldEdits;
+    std::unique_ptr<ScreenshotCapture> screenshot;
     std::shared_ptr<IController> controller;
     std::weak_ptr<Actor> controlledActor;
     HWND windowHandle{};

@@ -7,6 +7,7 @@
 #include "actors/ParticleComponent.h"
 #include "actors/ShadowCameraComponent.h"
 #include "actors/TransformComponent.h"
+#include "logic/BaseEngineLogic.h"
 #include "logic/Engine.h"
 #include "logic/HumanView.h"
 #include "logic/IEngineLogic.h"
@@ -14,6 +15,7 @@
 #include "scene/LightNode.h"
 #include "scene/Scene.h"
 #include "scene/ShadowCameraNode.h"
+#include "ui/WorldEdits.h"
 
 #include <imgui.h>
 
@@ -28,6 +30,11 @@ constexpr float kRadiansPerDegree = XM_PI / 180.0f;
 // Below this inverse mass the particle counts as immovable (shown as the largest float).
 constexpr float kSmallestInverseMass = 1.1920929e-7f;
 constexpr float kLargestMass = 3.4028235e38f;
+
+BaseEngineLogic* CurrentLogic()
+{
+    return dynamic_cast<BaseEngineLogic*>(Engine::Get()->GetLogic().get());
+}
 
 std::shared_ptr<Actor> LiveActor(int32_t id)
 {
@@ -62,11 +69,41 @@ void ActorMenuUI::OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>)
 {
     if (!CanDraw())
         return;
+    FollowWorldReload();
     if (ImGui::Begin("Actor Menu")) {
         FogSection();
         ActorsSection();
     }
     ImGui::End();
+}
+
+void ActorMenuUI::FollowWorldReload()
+{
+    const BaseEngineLogic* logic = CurrentLogic();
+    if (!logic || logic->GetWorldGeneration() == seenWorldGeneration)
+        return;
+    const bool reloaded = seenWorldGeneration != 0;
+    seenWorldGeneration = logic->GetWorldGeneration();
+    if (reloaded && actId != 0)
+        Select();
+}
+
+void ActorMenuUI::NoteActorEdit(std::set<ActorId> WorldEdits::*section)
+{
+    const BaseEngineLogic* logic = CurrentLogic();
+    if (!edits || !logic)
+        return;
+    edits->For(logic->GetWorldGeneration());
+    ((*edits).*section).insert(static_cast<ActorId>(actId));
+}
+
+void ActorMenuUI::NoteSceneEdit(bool WorldEdits::*setting)
+{
+    const BaseEngineLogic* logic = CurrentLogic();
+    if (!edits || !logic)
+        return;
+    edits->For(logic->GetWorldGeneration());
+    (*edits).*setting = true;
 }
 
 // --- Fog and background ------------------------------------------------------------------
@@ -83,8 +120,10 @@ void ActorMenuUI::FogSection()
         const std::array<float, 4> clear = renderer->GetBackgroundColor();
         std::copy(clear.begin(), clear.end(), backgroundColor);
     }
-    if (ImGui::ColorEdit4("Background Color", backgroundColor) && renderer)
+    if (ImGui::ColorEdit4("Background Color", backgroundColor) && renderer) {
         renderer->SetBackgroundColor(backgroundColor[0], backgroundColor[1], backgroundColor[2], backgroundColor[3]);
+        NoteSceneEdit(&WorldEdits::background);
+    }
 
     if (!scene)
         return;
@@ -103,6 +142,7 @@ void ActorMenuUI::FogSection()
         scene->SetFogColor(XMFLOAT4(fogColor[0], fogColor[1], fogColor[2], fogColor[3]));
         scene->SetFogStart(fogStart);
         scene->SetFogRange(fogRange);
+        NoteSceneEdit(&WorldEdits::fog);
     }
 }
 
@@ -285,6 +325,7 @@ void ActorMenuUI::TransformEditors(const Actor* actor)
         XMMatrixDecompose(&s, &r, &t, XMLoadFloat4x4(&transform->GetWorld()));
         ComposeLiveWorld(*transform, XMLoadFloat3(&scale), r, t);
         hasTransform = true;
+        NoteActorEdit(&WorldEdits::transforms);
     }
     if (ImGui::SliderFloat3("YPR", &yawPitchRoll.x, -180.0f, 180.0f) && transform) {
         XMVECTOR s, r, t;
@@ -294,6 +335,7 @@ void ActorMenuUI::TransformEditors(const Actor* actor)
             yawPitchRoll.y * kRadiansPerDegree, yawPitchRoll.x * kRadiansPerDegree, yawPitchRoll.z * kRadiansPerDegree);
         ComposeLiveWorld(*transform, s, turned, t);
         hasTransform = true;
+        NoteActorEdit(&WorldEdits::transforms);
     }
     if (ImGui::SliderFloat3("Tr", &translation.x, -8.0f, 8.0f) && transform) {
         XMFLOAT4X4& live = transform->GetWorldForWriting();
@@ -303,6 +345,7 @@ void ActorMenuUI::TransformEditors(const Actor* actor)
         live.m[3][3] = 1.0f;
         transform->IncrementVersion();
         hasTransform = true;
+        NoteActorEdit(&WorldEdits::transforms);
     }
 }
 
@@ -332,14 +375,17 @@ void ActorMenuUI::CameraEditors(const Actor* actor)
     if (ImGui::SliderFloat("Fov", &fov, 30.0f, 120.0f, "%.3f") && camera) {
         camera->SetFov(fov * kRadiansPerDegree);
         hasCamera = true;
+        NoteActorEdit(&WorldEdits::cameras);
     }
     if (ImGui::SliderFloat("Near", &nearPlane, 0.1f, 1.0f, "%.3f") && camera) {
         camera->SetNear(nearPlane);
         hasCamera = true;
+        NoteActorEdit(&WorldEdits::cameras);
     }
     if (ImGui::SliderFloat("Far", &farPlane, 10.0f, 1000.0f, "%.3f") && camera) {
         camera->SetFar(farPlane);
         hasCamera = true;
+        NoteActorEdit(&WorldEdits::cameras);
     }
 }
 
@@ -355,6 +401,7 @@ void ActorMenuUI::LightEditors(const Actor* actor)
     if (ImGui::ColorEdit4("Strength", strength) && props) {
         props->strength = XMFLOAT3(strength[0], strength[1], strength[2]);
         hasLight = true;
+        NoteActorEdit(&WorldEdits::lights);
     }
     bool attenuationEdited = ImGui::SliderFloat("Constant Attenuation", &attenuation[0], 0.1f, 1.0f, "%.3f");
     attenuationEdited |= ImGui::SliderFloat("Linear Attenuation", &attenuation[1], 0.1f, 1.0f, "%.3f");
@@ -362,18 +409,22 @@ void ActorMenuUI::LightEditors(const Actor* actor)
     if (attenuationEdited && props) {
         props->attenuation = XMFLOAT3(attenuation[0], attenuation[1], attenuation[2]);
         hasLight = true;
+        NoteActorEdit(&WorldEdits::lights);
     }
     if (ImGui::SliderFloat("Range", &range, 0.1f, 10.0f, "%.3f") && props) {
         props->range = range;
         hasLight = true;
+        NoteActorEdit(&WorldEdits::lights);
     }
     if (ImGui::SliderFloat("Spot", &spot, 0.1f, 10.0f, "%.3f") && props) {
         props->spot = spot;
         hasLight = true;
+        NoteActorEdit(&WorldEdits::lights);
     }
     if (ImGui::ColorEdit3("Ambient", ambient) && props) {
         props->ambient = XMFLOAT3(ambient[0], ambient[1], ambient[2]);
         hasLight = true;
+        NoteActorEdit(&WorldEdits::lights);
     }
 }
 
@@ -386,21 +437,26 @@ void ActorMenuUI::ShadowEditors(const Actor* actor)
     if (ImGui::SliderInt("Shadow map width", &shadowMapWidth, 1, 4096, "%d") && props) {
         props->width = shadowMapWidth;
         hasShadow = true;
+        NoteActorEdit(&WorldEdits::shadows);
     }
     if (ImGui::SliderInt("Shadow map height", &shadowMapHeight, 1, 4096, "%d") && props) {
         props->height = shadowMapHeight;
         hasShadow = true;
+        NoteActorEdit(&WorldEdits::shadows);
     }
     if (ImGui::SliderInt("Depth bias", &depthBias, 10000, 1000000, "%d") && props) {
         props->depthBias = depthBias;
         hasShadow = true;
+        NoteActorEdit(&WorldEdits::shadows);
     }
     if (ImGui::SliderFloat("Depth bias clamp", &depthBiasClamp, 0.01f, 1.0f, "%.3f") && props) {
         props->depthBiasClamp = depthBiasClamp;
         hasShadow = true;
+        NoteActorEdit(&WorldEdits::shadows);
     }
     if (ImGui::SliderFloat("Slope scaled depth bias", &slopeScaledDepthBias, 0.1f, 2.0f, "%.3f") && props) {
         props->slopeScaledDepthBias = slopeScaledDepthBias;
         hasShadow = true;
+        NoteActorEdit(&WorldEdits::shadows);
     }
 }

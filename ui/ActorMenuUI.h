@@ -7,12 +7,17 @@
 
 #include <DirectXMath.h>
 
+#include "actors/ActorTypes.h"
+
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 
 class Actor;
 class LightNode;
 class ShadowCameraNode;
+struct WorldEdits;
 
 class ActorMenuUI : public BaseUI {
 public:
@@ -36,6 +41,8 @@ public:
     bool HasShadow() const { return hasShadow; }
     bool HasMesh() const { return hasMesh; }
     const std::string& GetMeshText() const { return meshText; }
+    // Where the editors note what they changed, for the save (none: nothing is noted).
+    void SetEdits(std::shared_ptr<WorldEdits> worldEdits) { edits = std::move(worldEdits); }
 
 private:
     void FogSection();
@@ -55,6 +62,12 @@ private:
     void CameraEditors(const Actor* actor);
     void LightEditors(const Actor* actor);
     void ShadowEditors(const Actor* actor);
+    // Notes an edit of the selected actor's section, or of a scene setting.
+    void NoteActorEdit(std::set<ActorId> WorldEdits::*section);
+    void NoteSceneEdit(bool WorldEdits::*setting);
+    // After the world was built again (live reload), the selection is read from the actor that
+    // now has the id.
+    void FollowWorldReload();
 
     int32_t actId = 0;
     bool hasTransform = false;
@@ -91,4 +104,6 @@ private:
     float fogColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float fogStart = 0.0f;
     float fogRange = 0.0f;
+    std::shared_ptr<WorldEdits> edits;
+    uint32_t seenWorldGeneration = 0;
 };

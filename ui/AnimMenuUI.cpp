@@ -4,6 +4,7 @@
 #include "actors/ActorAnimationPlayer.h"
 #include "logic/BaseEngineLogic.h"
 #include "logic/Engine.h"
+#include "ui/WorldEdits.h"
 
 #include <imgui.h>
 #include <mmsystem.h>
@@ -31,20 +32,23 @@ void SendMusicCommand(const std::wstring& command)
 
 // One "<label> Time Point" slider per key. Every key of a list shares the label, so each key's
 // widgets live under their own ID (the key's index) and never answer for another key.
-void KeyTimeSlider(const char* label, float& time, float totalTimeSec)
+bool KeyTimeSlider(const char* label, float& time, float totalTimeSec)
 {
-    ImGui::SliderFloat(label, &time, 0.0f, totalTimeSec, "%.4f");
+    return ImGui::SliderFloat(label, &time, 0.0f, totalTimeSec, "%.4f");
 }
 
-void TranslationKeys(std::vector<TranslationKey>& keys, float totalTimeSec)
+// Each list's editors answer whether they changed a key.
+bool TranslationKeys(std::vector<TranslationKey>& keys, float totalTimeSec)
 {
+    bool edited = false;
     for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        KeyTimeSlider("T Time Point", keys[i].time, totalTimeSec);
+        edited |= KeyTimeSlider("T Time Point", keys[i].time, totalTimeSec);
         const std::string label = "Trc " + std::to_string(i);
-        ImGui::SliderFloat3(label.c_str(), &keys[i].value.x, -2.0f, 2.0f, "%.3f");
+        edited |= ImGui::SliderFloat3(label.c_str(), &keys[i].value.x, -2.0f, 2.0f, "%.3f");
         ImGui::PopID();
     }
+    return edited;
 }
 
 // The quaternion as angles in degrees about X, Y and Z.
@@ -56,14 +60,16 @@ XMFLOAT3 AnglesOf(const XMFLOAT4& q)
     return {x * kDegreesPerRadian, y * kDegreesPerRadian, z * kDegreesPerRadian};
 }
 
-void RotationKeys(std::vector<RotationKey>& keys, float totalTimeSec)
+bool RotationKeys(std::vector<RotationKey>& keys, float totalTimeSec)
 {
+    bool edited = false;
     for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        KeyTimeSlider("R Time Point", keys[i].time, totalTimeSec);
+        edited |= KeyTimeSlider("R Time Point", keys[i].time, totalTimeSec);
         XMFLOAT3 angles = AnglesOf(keys[i].value);
         const std::string label = "YPRc " + std::to_string(i);
         if (ImGui::SliderFloat3(label.c_str(), &angles.x, -180.0f, 180.0f, "%.3f")) {
+            edited = true;
             // First value pitch, second yaw, third roll.
             XMStoreFloat4(&keys[i].value,
                           XMQuaternionRotationRollPitchYaw(angles.x * kRadiansPerDegree, angles.y * kRadiansPerDegree,
@@ -71,39 +77,45 @@ void RotationKeys(std::vector<RotationKey>& keys, float totalTimeSec)
         }
         ImGui::PopID();
     }
+    return edited;
 }
 
-void ScaleKeys(std::vector<ScaleKey>& keys, float totalTimeSec)
+bool ScaleKeys(std::vector<ScaleKey>& keys, float totalTimeSec)
 {
+    bool edited = false;
     for (size_t i = 0; i < keys.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        KeyTimeSlider("S Time Point", keys[i].time, totalTimeSec);
+        edited |= KeyTimeSlider("S Time Point", keys[i].time, totalTimeSec);
         const std::string label = "Scc " + std::to_string(i);
-        ImGui::SliderFloat3(label.c_str(), &keys[i].value.x, 0.0001f, 2.0f, "%.3f");
+        edited |= ImGui::SliderFloat3(label.c_str(), &keys[i].value.x, 0.0001f, 2.0f, "%.3f");
         ImGui::PopID();
     }
+    return edited;
 }
 
-void TrackChannels(const Actor& actor, ActorTrack& track, float totalTimeSec)
+// True when a key of the track was edited.
+bool TrackChannels(const Actor& actor, ActorTrack& track, float totalTimeSec)
 {
     const std::string header = "Actor " + std::to_string(actor.GetId()) + " " + actor.GetName() + " channel";
     if (!ImGui::CollapsingHeader(header.c_str()))
-        return;
+        return false;
+    bool edited = false;
     // Tracks of different actors may share names: their entries are kept apart by the actor.
     ImGui::PushID(&track);
     if (ImGui::TreeNode("Translation channels")) {
-        TranslationKeys(track.translations, totalTimeSec);
+        edited |= TranslationKeys(track.translations, totalTimeSec);
         ImGui::TreePop();
     }
     if (ImGui::TreeNode("Rotation channels")) {
-        RotationKeys(track.rotations, totalTimeSec);
+        edited |= RotationKeys(track.rotations, totalTimeSec);
         ImGui::TreePop();
     }
     if (ImGui::TreeNode("Scale channels")) {
-        ScaleKeys(track.scales, totalTimeSec);
+        edited |= ScaleKeys(track.scales, totalTimeSec);
         ImGui::TreePop();
     }
     ImGui::PopID();
+    return edited;
 }
 } // namespace
 
@@ -129,8 +141,10 @@ void AnimMenuUI::OnRender(const GameTimerDelta&, std::shared_ptr<CommandList>)
             SendMusicCommand(kRewindMusicCommand);
         }
         for (auto& [actor, track] : player->GetTracks()) {
-            if (actor)
-                TrackChannels(*actor, track, player->GetTotalTimeSec());
+            if (actor && TrackChannels(*actor, track, player->GetTotalTimeSec()) && edits) {
+                edits->For(logic->GetWorldGeneration());
+                edits->tracks.insert(actor->GetId());
+            }
         }
     }
     ImGui::End();

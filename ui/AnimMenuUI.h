@@ -4,7 +4,10 @@
 
 #include "ui/BaseUI.h"
 
+#include <memory>
 #include <string>
+
+struct WorldEdits;
 
 class AnimMenuUI : public BaseUI {
 public:
@@ -12,8 +15,13 @@ public:
 
     void OnRender(const GameTimerDelta& timing, std::shared_ptr<CommandList> commandList) override;
     int32_t GetZOrder() const override { return 3; }
+    // Where the key editors note the tracks they changed, for the save (none: nothing is noted).
+    void SetEdits(std::shared_ptr<WorldEdits> worldEdits) { edits = std::move(worldEdits); }
 
     // The music commands of the two buttons.
     static const std::wstring kPlayMusicCommand;
     static const std::wstring kRewindMusicCommand;
+
+private:
+    std::shared_ptr<WorldEdits> edits;
 };
