@@ -91,9 +91,10 @@ void ForgetChangedAssets(const std::set<std::string>& changedFiles)
     };
     for (const auto& [paths, forget] : caches) {
         for (const std::string& model : paths()) {
-            const bool modelChanged = std::any_of(changedFiles.begin(), changedFiles.end(), [&](const std::string& file) {
-                return SameFolder(fs::path(file), fs::path(model)) && !IsModelCacheFile(fs::path(file));
-            });
+            const bool modelChanged =
+                std::any_of(changedFiles.begin(), changedFiles.end(), [&](const std::string& file) {
+                    return SameFolder(fs::path(file), fs::path(model)) && !IsModelCacheFile(fs::path(file));
+                });
             if (modelChanged)
                 RemoveModelCache(model);
             // Materials hold their textures, so a new texture needs the model's tree made again;

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 
 ScreenshotCapture::ScreenshotCapture(fs::path screenshotFolder)
     : folder(std::move(screenshotFolder))
-{
-}
+{}
 
 ScreenshotCapture::~ScreenshotCapture() = default;
 
@@ -61,8 +60,8 @@ fs::path ScreenshotCapture::Finish(Device& device)
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) {
-            std::cerr << "Screenshot not saved: the folder " << folder.string() << " cannot be made: " << error.message()
-                      << '\n';
+            std::cerr << "Screenshot not saved: the folder " << folder.string()
+                      << " cannot be made: " << error.message() << '\n';
             return {};
         }
         const fs::path file = NextFileName();
@@ -73,9 +72,8 @@ fs::path ScreenshotCapture::Finish(Device& device)
         image.rowPitch = static_cast<size_t>(image.width) * 4;
         image.slicePitch = image.rowPitch * image.height;
         image.pixels = pixels.data();
-        const HRESULT written = DirectX::SaveToWICFile(image, DirectX::WIC_FLAGS_NONE,
-                                                       DirectX::GetWICCodec(DirectX::WIC_CODEC_PNG),
-                                                       file.wstring().c_str());
+        const HRESULT written = DirectX::SaveToWICFile(
+            image, DirectX::WIC_FLAGS_NONE, DirectX::GetWICCodec(DirectX::WIC_CODEC_PNG), file.wstring().c_str());
         if (FAILED(written)) {
             std::cerr << "Screenshot not saved to " << file.string() << ": "
                       << NarrowText(_com_error(written).ErrorMessage()) << '\n';

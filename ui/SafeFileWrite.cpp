@@ -17,8 +17,8 @@ std::string LastErrorText()
     const _com_error error(HRESULT_FROM_WIN32(GetLastError()));
     const std::wstring wide = error.ErrorMessage();
     std::string text;
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     if (length > 0) {
         text.resize(static_cast<size_t>(length));
         WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), length, nullptr,

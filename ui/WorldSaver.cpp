@@ -538,8 +538,8 @@ SaveOutcome SaveWorldEdits(BaseEngineLogic& logic, IRenderer* renderer, Scene* s
 
     std::string message = "Saved " + path + ": " + std::to_string(counts.actors) + " actor(s), " +
                           std::to_string(counts.tracks) + " animation track(s)" +
-                          (edits.background || edits.fog ? ", the scene settings" : "") +
-                          "; the previous version is " + path + ".bak.";
+                          (edits.background || edits.fog ? ", the scene settings" : "") + "; the previous version is " +
+                          path + ".bak.";
     for (const std::string& note : notes)
         message += " Note: " + note + ".";
     return {true, message};
