@@ -178,9 +178,10 @@ void AnimationComponent::AttachNode()
 
 void AnimationComponent::UpdateNode(const GameTimerDelta& timing)
 {
-    // The first user updated in a tick poses the clones of every user, with the skeleton of
-    // the path's import: the importing component may be gone while others still use the path.
-    const std::shared_ptr<SkinnedData> skeleton = usedKey.empty() ? nullptr : SkinnedDataOf(usedKey);
+    // The first user updated in a tick poses the clones of every user, with its own skeleton or
+    // else that of the path's import: the importing component may be gone while others still
+    // use the path.
+    const std::shared_ptr<SkinnedData> skeleton = skinnedData || usedKey.empty() ? skinnedData : SkinnedDataOf(usedKey);
     if (skeleton && PoseDue(usedKey, timing.totalTime)) {
         const std::string& clip = skeleton->GetFirstClipName();
         const float end = skeleton->GetClipEndTime(clip);

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <random>
 #include <set>
 #include <unordered_set>
 
@@ -210,14 +211,6 @@ std::string ReportUnusable(const std::string& modelPath, const FileRead& read, b
     return message;
 }
 
-// A cache that cannot be written (read-only folder, full disk) only costs the next run an import.
-void WriteCache(const aiScene& scene, const std::filesystem::path& cachePath)
-{
-    Assimp::Exporter exporter;
-    if (exporter.Export(&scene, "assbin", cachePath.string()) == aiReturn_SUCCESS)
-        WriteCacheDigest(cachePath);
-}
-
 // FNV-1a over the file's bytes, as 16 hex digits; nothing when the file cannot be read.
 std::optional<std::string> DigestOfFile(const std::filesystem::path& path)
 {
@@ -237,6 +230,38 @@ std::optional<std::string> DigestOfFile(const std::filesystem::path& path)
     return std::string(text);
 }
 
+bool WriteDigestFile(const std::filesystem::path& cachePath, const std::string& digest)
+{
+    std::ofstream file(CacheDigestPathOf(cachePath), std::ios::binary | std::ios::trunc);
+    file << digest << '\n';
+    return static_cast<bool>(file);
+}
+
+// A cache that cannot be written (read-only folder, full disk) only costs the next run an import.
+// Programs that share a model folder (tests side by side, the demo beside them) read caches that
+// another may be writing: the cache is exported under a name of its own and renamed over the
+// cache's name once complete, so a reader finds the old cache or the new one, never half of one.
+// A digest that does not match the cache it finds makes the reader import the model instead.
+void WriteCache(const aiScene& scene, const std::filesystem::path& cachePath)
+{
+    std::filesystem::path partial = cachePath;
+    partial += "." + std::to_string(std::random_device{}()) + ".partial";
+    Assimp::Exporter exporter;
+    std::error_code error;
+    if (exporter.Export(&scene, "assbin", partial.string()) != aiReturn_SUCCESS) {
+        std::filesystem::remove(partial, error);
+        return;
+    }
+    const std::optional<std::string> digest = DigestOfFile(partial);
+    std::filesystem::rename(partial, cachePath, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return;
+    }
+    if (digest)
+        WriteDigestFile(cachePath, *digest);
+}
+
 } // namespace
 
 std::filesystem::path CacheDigestPathOf(const std::filesystem::path& cachePath)
@@ -249,11 +274,7 @@ std::filesystem::path CacheDigestPathOf(const std::filesystem::path& cachePath)
 bool WriteCacheDigest(const std::filesystem::path& cachePath)
 {
     const std::optional<std::string> digest = DigestOfFile(cachePath);
-    if (!digest)
-        return false;
-    std::ofstream file(CacheDigestPathOf(cachePath), std::ios::binary | std::ios::trunc);
-    file << *digest << '\n';
-    return static_cast<bool>(file);
+    return digest && WriteDigestFile(cachePath, *digest);
 }
 
 bool CacheMatchesDigest(const std::filesystem::path& cachePath)

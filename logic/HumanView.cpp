@@ -28,6 +28,7 @@
 #include "ui/WorldSaver.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_impl_win32.h>
 
 #include <windows.h>
@@ -59,6 +60,14 @@ float ReadColorChannel(pugi::xml_node element, const char* name)
         return 1.0f;
     }
     return value;
+}
+
+// True while a menu's text field has the keyboard: what has been typed there is not yet in
+// the world.
+bool TextFieldBeingEdited()
+{
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    return context && context->ActiveId != 0 && context->InputTextState.ID == context->ActiveId;
 }
 
 uint32_t LowWord(LPARAM lParam)
@@ -316,7 +325,7 @@ bool HumanView::SaveWorld()
     // A value being typed is not in the live objects yet: saving now would lose it silently.
     if (gui)
         gui->MakeCurrent();
-    if (ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput) {
+    if (TextFieldBeingEdited()) {
         std::cout << "Nothing saved: a menu field is being edited. Press Enter (or click elsewhere) to apply the "
                      "value, then save again."
                   << std::endl;

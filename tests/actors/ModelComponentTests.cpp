@@ -210,18 +210,23 @@ TEST_F(ModelComponentTest, TheImportingComponentPosesEveryCloneOfItsModel)
     EXPECT_EQ(followerNodes[0]->GetBoneMatrices(), matrices) << "all clones of a path share one list";
     EXPECT_EQ((*matrices)[1]._11, 1.0f) << "identity before the first tick";
 
-    // 3 s into the 2 s clip is 1 s: Child is turned 45 degrees about Z. The follower's own
-    // update has no skeleton and skips its pose.
+    // 3 s into the 2 s clip is 1 s: Child is turned 45 degrees about Z. One pose per tick
+    // serves both clones.
     logic->OnUpdate(GameTimerDelta{1, 3'000'000'000});
     EXPECT_NEAR((*matrices)[1]._11, std::cos(XM_PIDIV4), 1e-4f);
     EXPECT_NEAR((*matrices)[0]._11, 1.0f, 1e-5f) << "Root has no keys";
 
-    // The importer leaves: the follower keeps its pose and the model stays cached.
+    // The importer leaves: the follower goes on moving with the model's skeleton (a world built
+    // again keeps a model in use while its importing actor goes), and the model stays cached.
+    const std::shared_ptr<SkinnedData> skeleton = walking->GetSkinnedData();
     walking.reset();
     following.reset();
     Destroy(importer);
-    logic->OnUpdate(GameTimerDelta{1, 4'000'000'000});
-    EXPECT_NEAR((*matrices)[1]._11, std::cos(XM_PIDIV4), 1e-4f);
+    logic->OnUpdate(GameTimerDelta{1, 4'500'000'000});
+    AnimatedMeshNode::BoneMatrixList expected(SkinnedData::MaxBones);
+    skeleton->GetFinalTransforms(skeleton->GetFirstClipName(), 0.5f, expected);
+    EXPECT_NEAR((*matrices)[1]._11, expected[1]._11, 1e-6f);
+    EXPECT_GT(std::abs((*matrices)[1]._11 - std::cos(XM_PIDIV4)), 1e-3f) << "not the pose of 3 s";
     EXPECT_TRUE(AnimationComponent::GetCachedModel(path));
     Destroy(follower);
     EXPECT_FALSE(AnimationComponent::GetCachedModel(path));

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 
 #include <fcntl.h>
@@ -256,6 +257,18 @@ void TestDisplay::Key(KeySym key)
         XFlush(display);
         std::this_thread::sleep_for(500ms);
     }
+}
+
+void TestDisplay::KeyWithControl(KeySym key)
+{
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(200ms);
+    Key(key);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(200ms);
 }
 
 pid_t TestDisplay::OwnerOf(Window window)

@@ -126,6 +126,8 @@ public:
     // Turns the mouse wheel at (x, y): positive notches scroll down, as the wheel turned
     // towards the user does.
     void Wheel(Window window, int x, int y, int notches);
+    // The key with Control held down (Ctrl+S).
+    void KeyWithControl(KeySym key);
 
 private:
     Window Search(Window parent, const char* caption, pid_t owner);
