@@ -6,6 +6,7 @@
 # an earlier build made) is removed only when it holds nothing but copies identical to their
 # sources and the model caches the program writes; otherwise it is moved aside to
 # LINK.previous and the build says so.
+cmake_minimum_required(VERSION 3.25)
 if(IS_SYMLINK "${LINK}")
   file(READ_SYMLINK "${LINK}" target)
   if(target STREQUAL "${SOURCE}")
