@@ -334,7 +334,7 @@ bool HumanView::SaveWorld()
     const SaveOutcome outcome = SaveWorldEdits(*gameLogic, renderer.get(), scene.get(), *worldEdits);
     (outcome.saved ? std::cout : std::cerr) << outcome.message << std::endl;
     if (outcome.saved)
-        *worldEdits = WorldEdits{worldEdits->generation};
+        worldEdits->Clear(worldEdits->generation);
     return outcome.saved;
 }
 

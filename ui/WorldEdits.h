@@ -23,7 +23,13 @@ struct WorldEdits {
     void For(uint32_t worldGeneration)
     {
         if (worldGeneration != generation)
-            *this = WorldEdits{worldGeneration};
+            Clear(worldGeneration);
+    }
+    // No edits, in the world of `worldGeneration` (after a save).
+    void Clear(uint32_t worldGeneration)
+    {
+        *this = WorldEdits();
+        generation = worldGeneration;
     }
     bool IsEmpty() const
     {

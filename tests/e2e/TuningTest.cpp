@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -186,15 +185,17 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
     ASSERT_TRUE(WaitFor(
         [&] {
             const std::string output = Output();
-            std::smatch found;
-            if (std::regex_search(output, found, std::regex("Screenshot saved: (.*screenshots/[0-9_-]+\\.png)")))
-                saved = found[1].str();
+            const std::string said = "Screenshot saved: ";
+            const size_t at = output.find(said);
+            if (at != std::string::npos)
+                saved = output.substr(at + said.size(), output.find('\n', at) - at - said.size());
             return !saved.empty();
         },
         30s))
         << Output();
     const fs::path png = saved;
     EXPECT_EQ(png.parent_path(), run / "screenshots");
+    EXPECT_EQ(png.extension(), ".png");
     int width = 0, height = 0, channels = 0;
     stbi_uc* pixels = stbi_load(png.c_str(), &width, &height, &channels, 3);
     ASSERT_TRUE(pixels) << png;

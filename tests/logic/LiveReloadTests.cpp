@@ -61,8 +61,9 @@ TEST_F(LiveReloadTest, AChangedWorldIsBuiltAgainWithTheIdsOfTheActorsItKeeps)
     folder.Write("world.xml", World(R"(x="7" y="2" z="3")", R"(<Actor name="Ball" resource="data/actors/box.xml"/>)"));
 
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(logic->ReloadWorld());
+    const bool reloaded = logic->ReloadWorld();
     testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(reloaded);
 
     const auto newBox = Named("Box");
     ASSERT_TRUE(newBox);

@@ -358,6 +358,38 @@ TEST_F(WorldSaveTest, NothingIsSavedOverTheUsersOwnEditOrWhileAValueIsBeingTyped
     EXPECT_FALSE(plain.view->SaveWorld());
 }
 
+TEST_F(WorldSaveTest, AReloadKeepsTheActorMenusSelectionByIdAndShowsTheNewValues)
+{
+    SelectActor("Rock");
+    const int32_t rockId = actorMenu->GetActorId();
+    EXPECT_NEAR(actorMenu->GetYawPitchRoll().x, 17.0f, 1e-3f);
+
+    std::string turned = kWorld;
+    turned.replace(turned.find(R"(x="17")"), 6, R"(x="45")");
+    WriteAll("world.xml", turned);
+    testing::internal::CaptureStdout();
+    const bool turnedLoads = world->logic->ReloadWorld();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(turnedLoads);
+    gui.Frame(draw);
+    EXPECT_EQ(actorMenu->GetActorId(), rockId);
+    EXPECT_TRUE(actorMenu->HasTransform());
+    EXPECT_NEAR(actorMenu->GetYawPitchRoll().x, 45.0f, 1e-3f) << "read from the rebuilt actor";
+
+    // The rock gone from the file: the selection finds no actor and the transform section hides.
+    std::string without = kWorld;
+    const size_t rock = without.find("    <Actor name=\"Rock\"");
+    without.erase(rock, without.find("</Actor>", rock) + 9 - rock);
+    WriteAll("world.xml", without);
+    testing::internal::CaptureStdout();
+    const bool withoutLoads = world->logic->ReloadWorld();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(withoutLoads);
+    gui.Frame(draw);
+    EXPECT_EQ(actorMenu->GetActorId(), rockId);
+    EXPECT_FALSE(actorMenu->HasTransform());
+}
+
 TEST(WorldSaveNumbers, NumbersAreWrittenSoThatTheyReadBackAsTheSameFloats)
 {
     for (float value : {0.1f, 1.0f / 3.0f, -2.5f, 1e-8f, 123456.79f, 3.4028235e38f, 0.0f, 16777217.0f}) {
