@@ -24,11 +24,20 @@ bool IsModelCacheFile(const fs::path& file)
     return endsWith(".assbin") || endsWith(".assbin.digest");
 }
 
-// The model and the files in its folder (an OBJ's material file, a glTF's buffers).
-void AddModelFiles(const std::string& modelPath, std::vector<std::string>& files)
+// The file a stored name opens, found as the loaders find descriptions and models (backslashes,
+// letter case); a name that opens nothing is watched as written, so that the file is noticed
+// when it appears.
+std::string FileOf(const std::string& storedName)
 {
-    if (modelPath.empty())
+    return ModelFileOf(storedName).string();
+}
+
+// The model and the files in its folder (an OBJ's material file, a glTF's buffers).
+void AddModelFiles(const std::string& storedPath, std::vector<std::string>& files)
+{
+    if (storedPath.empty())
         return;
+    const std::string modelPath = FileOf(storedPath);
     files.push_back(modelPath);
     const fs::path folder = fs::path(modelPath).parent_path();
     std::error_code error;
@@ -60,7 +69,7 @@ std::vector<std::string> CollectWorldFiles(const std::string& worldPath, pugi::x
     std::vector<std::string> files{worldPath};
     for (pugi::xml_node entry : actorsElement.children()) {
         if (entry.type() == pugi::node_element)
-            files.push_back(entry.attribute("resource").value());
+            files.push_back(FileOf(entry.attribute("resource").value()));
     }
     for (const auto& [id, actor] : actors) {
         if (const auto mesh = actor->GetComponent<MeshComponent>().lock())
@@ -93,7 +102,7 @@ void ForgetChangedAssets(const std::set<std::string>& changedFiles)
         for (const std::string& model : paths()) {
             const bool modelChanged =
                 std::any_of(changedFiles.begin(), changedFiles.end(), [&](const std::string& file) {
-                    return SameFolder(fs::path(file), fs::path(model)) && !IsModelCacheFile(fs::path(file));
+                    return SameFolder(fs::path(file), fs::path(FileOf(model))) && !IsModelCacheFile(fs::path(file));
                 });
             if (modelChanged)
                 RemoveModelCache(model);

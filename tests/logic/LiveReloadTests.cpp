@@ -181,7 +181,7 @@ TEST_F(LiveReloadTest, TheLogicReloadsByItselfOnlyWhileLiveReloadIsOn)
 
     logic->EnableLiveReload(true);
     EXPECT_EQ(logic->GetWatchedFiles(), (std::vector<std::string>{"world.xml", "data/actors/box.xml"}));
-    folder.Write("world.xml", World(R"(x="6" y="2" z="3")"));
+    folder.Write("world.xml", World(R"(x="6" y="2" z="3")", R"(<Actor name="Ball" resource="data\Actors\BOX.xml"/>)"));
     testing::internal::CaptureStdout();
     runFor(3);
     const std::string said = testing::internal::GetCapturedStdout();
@@ -189,6 +189,9 @@ TEST_F(LiveReloadTest, TheLogicReloadsByItselfOnlyWhileLiveReloadIsOn)
     ASSERT_NE(Named("Box"), box);
     // The box is animated: its placement in the file is its track's first key.
     EXPECT_EQ(logic->GetAnimationPlayer()->GetTracks().begin()->second.translations.front().value.x, 6.0f);
+    // A description named as Windows names it is watched as the file it opens.
+    EXPECT_TRUE(Named("Ball"));
+    EXPECT_EQ(logic->GetWatchedFiles(), (std::vector<std::string>{"world.xml", "data/actors/box.xml"}));
 }
 
 } // namespace
