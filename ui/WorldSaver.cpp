@@ -7,6 +7,7 @@
 #include "actors/ShadowCameraComponent.h"
 #include "actors/TransformComponent.h"
 #include "actors/XmlValueReaders.h"
+#include "assets/ContentPath.h"
 #include "logic/BaseEngineLogic.h"
 #include "render/IRenderer.h"
 #include "scene/LightNode.h"
@@ -19,6 +20,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -352,13 +355,27 @@ void WriteKeyTimes(const KeyTimes& times)
         }
         const float first = own.front().second;
         SetFloatText(ChildForWriting(keyframe, "TimePosSec"), first);
+        const std::string indent = IndentOf(keyframe);
+        const std::string childIndent = IndentOf(own.front().first);
         pugi::xml_node after = keyframe;
         for (const auto& [element, time] : own) {
             if (time == first)
                 continue;
+            // The element's line goes with it.
+            if (const pugi::xml_node before = element.previous_sibling(); before.type() == pugi::node_pcdata)
+                keyframe.remove_child(before);
             pugi::xml_node split = keyframe.parent().insert_child_after("RelativeKeyframe", after);
+            if (!indent.empty())
+                keyframe.parent().insert_child_before(pugi::node_pcdata, split).set_value(("\n" + indent).c_str());
+            auto newLine = [&](const std::string& depth) {
+                if (!depth.empty())
+                    split.append_child(pugi::node_pcdata).set_value(("\n" + depth).c_str());
+            };
+            newLine(childIndent);
             SetFloatText(split.append_child("TimePosSec"), time);
+            newLine(childIndent);
             split.append_move(element);
+            newLine(indent);
             after = split;
         }
     }
@@ -397,6 +414,33 @@ Placement PlacementOfStartKeys(const ActorTrack& track)
     placement.rotation = XMLoadFloat4(&track.rotations.front().value);
     placement.scale = track.scales.front().value;
     return placement;
+}
+
+bool SamePlacement(const Placement& a, const Placement& b)
+{
+    const XMVECTOR tolerance = XMVectorReplicate(1e-6f);
+    return XMVector3NearEqual(XMLoadFloat3(&a.position), XMLoadFloat3(&b.position), tolerance) &&
+           XMVector3NearEqual(XMLoadFloat3(&a.scale), XMLoadFloat3(&b.scale), tolerance) &&
+           SameRotation(a.rotation, b.rotation);
+}
+
+// The placement the file gives the entry's actor: its description's transform, then the entry's
+// own, read as the factory reads them. Nothing when they cannot be read.
+std::optional<Placement> FilePlacement(pugi::xml_node entry)
+{
+    const std::filesystem::path file = ResolveContentPath(entry.attribute("resource").value());
+    pugi::xml_document description;
+    if (file.empty() || !description.load_file(file.c_str()))
+        return std::nullopt;
+    TransformComponent transform;
+    try {
+        transform.Init(description.child("Actor").child("TransformComponent"));
+        if (const pugi::xml_node own = entry.child("TransformComponent"))
+            transform.Init(own);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return PlacementOf(transform.GetWorld());
 }
 
 const ActorTrack* TrackOf(const ActorAnimationPlayer& player, const std::shared_ptr<Actor>& actor)
@@ -451,7 +495,11 @@ void WriteActorEdits(pugi::xml_node entry, const std::shared_ptr<Actor>& actor, 
         if (!WriteTrackKeys(*track, FindTrackElements(animations, actor->GetName()))) {
             notes.push_back("the keys of \"" + actor->GetName() + "\" do not match the file's keyframes; not saved");
         } else {
-            WriteTransform(entry, PlacementOfStartKeys(*track));
+            // The start keys changed only when they differ from the placement the file gives.
+            const Placement start = PlacementOfStartKeys(*track);
+            const std::optional<Placement> inFile = FilePlacement(entry);
+            if (!inFile || !SamePlacement(start, *inFile))
+                WriteTransform(entry, start);
             if (track->translations.front().time != 0.0f || track->rotations.front().time != 0.0f ||
                 track->scales.front().time != 0.0f)
                 notes.push_back("the first keys of \"" + actor->GetName() + "\" stay at time 0");
@@ -467,6 +515,9 @@ void WriteActorEdits(pugi::xml_node entry, const std::shared_ptr<Actor>& actor, 
 
 std::string FloatText(float value)
 {
+    // Negative zero reads back equal to zero: it is written as the "0" a person would write.
+    if (value == 0.0f)
+        return "0";
     char text[32];
     const std::to_chars_result result = std::to_chars(std::begin(text), std::end(text), value);
     return std::string(text, result.ptr);
@@ -530,8 +581,13 @@ SaveOutcome SaveWorldEdits(BaseEngineLogic& logic, IRenderer* renderer, Scene* s
     if (edits.background || edits.fog)
         WriteSceneSettings(world, renderer, scene, edits);
 
+    // The white space between the document's top-level nodes is not kept by the parser: one
+    // line each.
     std::ostringstream text;
-    document.save(text, "  ", kWriteOptions, pugi::encoding_utf8);
+    for (pugi::xml_node node : document.children()) {
+        node.print(text, "  ", kWriteOptions, pugi::encoding_utf8);
+        text << '\n';
+    }
     if (std::string failure = ReplaceFileSafely(path, text.str()); !failure.empty())
         return {false, "Nothing saved: " + failure + ". " + path + " is as it was."};
     logic.NoteWorldFileWritten();

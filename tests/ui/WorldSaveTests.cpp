@@ -227,6 +227,8 @@ TEST_F(WorldSaveTest, SavedEditsLoadBackAsTheWorldTheMenusShowedAndTheRestOfTheF
     const void* track = OpenShipTrack();
     InPlayerMenu({track, "Translation channels", 1, "Trc 1", 2}, "-1.5");
     InPlayerMenu({track, "Translation channels", 1, "T Time Point"}, "6");
+    // A start key: the ship's placement in the file.
+    InPlayerMenu({track, "Translation channels", 0, "Trc 0", 1}, "0.5");
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(world->view->SaveWorld());
@@ -244,9 +246,13 @@ TEST_F(WorldSaveTest, SavedEditsLoadBackAsTheWorldTheMenusShowedAndTheRestOfTheF
         EXPECT_NE(saved.find(kept), std::string::npos) << kept << " in:\n" << saved;
     EXPECT_LT(saved.find("<Notes"), saved.find("<Actors>")) << "elements keep their order";
 
-    // A fresh logic reading the saved file builds the world the menus showed.
+    // A fresh logic reading the saved file builds the world the menus showed (both animations
+    // applied at time 0).
     const LoadedWorld fresh("world.xml", false);
     ASSERT_TRUE(fresh.loaded) << fresh.logic->GetLastLoadError() << "\n" << saved;
+    world->logic->GetAnimationPlayer()->Update(GameTimerDelta{});
+    fresh.logic->GetAnimationPlayer()->Update(GameTimerDelta{});
+    EXPECT_EQ(fresh.Of<TransformComponent>("Ship")->GetPosition().y, 0.5f);
     for (const char* name : {"Rock", "Eye", "Lamp", "Ship"}) {
         SCOPED_TRACE(name);
         const XMFLOAT4X4& live = world->Of<TransformComponent>(name)->GetWorld();
