@@ -2,7 +2,9 @@
 // formats, some deliberately broken) goes through the engine's model reading and its checks, and
 // each must either import with every texture its materials name found (embedded ones included)
 // or be refused with a message naming it. Never a crash, a hang or unbounded memory: the run's
-// peak memory is checked at the end. Files are read side by side, a few threads at a time.
+// peak memory is checked at the end. Files are read one after the other, as the engine reads
+// models: Assimp's readers share state between importers, and two reads side by side on different
+// threads were seen to free memory the other still used.
 //
 // The corpus is copied first (the importer writes its cache beside each model). MODEL_CORPUS
 // names another folder to read instead.
@@ -17,7 +19,6 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,6 @@
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -296,26 +296,17 @@ std::vector<fs::path> ModelFiles(const fs::path& corpus)
 std::vector<Outcome> ReadAll(const fs::path& corpus, const std::vector<fs::path>& files)
 {
     std::vector<Outcome> outcomes(files.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < files.size();) {
-            Outcome& outcome = outcomes[i];
-            outcome.path = fs::relative(files[i], corpus).generic_string();
-            const auto start = std::chrono::steady_clock::now();
-            const ModelScene read = ReadModelScene(files[i].string(), ModelKind::Static);
-            outcome.imported = read.scene != nullptr;
-            outcome.failure = read.failure;
-            if (read.scene)
-                outcome.missingTextures = MissingTextures(*read.scene, files[i].parent_path());
-            outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::vector<std::thread> workers;
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back(work);
-    for (std::thread& worker : workers)
-        worker.join();
+    for (size_t i = 0; i < files.size(); ++i) {
+        Outcome& outcome = outcomes[i];
+        outcome.path = fs::relative(files[i], corpus).generic_string();
+        const auto start = std::chrono::steady_clock::now();
+        const ModelScene read = ReadModelScene(files[i].string(), ModelKind::Static);
+        outcome.imported = read.scene != nullptr;
+        outcome.failure = read.failure;
+        if (read.scene)
+            outcome.missingTextures = MissingTextures(*read.scene, files[i].parent_path());
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
     return outcomes;
 }
 
