@@ -252,6 +252,36 @@ TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
     EXPECT_PIXELS(Near(before.At(lower), after.At(lower), 2), after, "skinned_lower_half_stays");
 }
 
+TEST_F(SceneRenderTest, ASkinnedTransparentMeshIsBlendedWhereItsBonesPutIt)
+{
+    // The upper half of a half-transparent red strip follows bone 1, moved to the right.
+    MeshData strip;
+    AppendFace(strip, {0, 0.5f, 0}, {0, 0, -1}, 0.5f);
+    AppendFace(strip, {0, 1.5f, 0}, {0, 0, -1}, 0.5f);
+    for (size_t i = 4; i < 8; ++i) {
+        strip.vertices[i].weights = XMFLOAT3(0, 0, 0);
+        strip.vertices[i].boneIndices[3] = 1;
+    }
+    auto node = std::make_shared<AnimatedMeshNode>("strip", XMMatrixIdentity());
+    node->AddMesh(Upload(strip, GlassMaterial({1, 0, 0}, 0.5f)));
+    auto bones = std::make_shared<AnimatedMeshNode::BoneMatrixList>(2);
+    XMStoreFloat4x4(&(*bones)[0], XMMatrixIdentity());
+    XMStoreFloat4x4(&(*bones)[1], XMMatrixTranslation(1.5f, 0, 0));
+    node->SetBoneMatrices(bones);
+    scene.AddChild(node);
+    AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.1f, 0.1f, 0.1f});
+    LookAt({0, 1.5f, -5}, {0, 1.5f, 0});
+    const Frame frame = Render();
+
+    // Red over the blue background: both show.
+    const Rgb raised = frame.At(Project({1.5f, 1.5f, 0}));
+    const Rgb sky = Bytes(background);
+    EXPECT_PIXELS(raised.r > sky.r + 60 && raised.b > 40 && raised.b < sky.b, frame, "skinned_transparent")
+        << raised.r << "," << raised.g << "," << raised.b;
+    EXPECT_PIXELS(Near(frame.At(Project({0, 1.5f, 0})), sky, 2), frame, "skinned_transparent_moved")
+        << "the upper half left its bind place";
+}
+
 TEST_F(SceneRenderTest, TheShadowTextureMatchesTheDepthMapItCopies)
 {
     AddMeshNode("ground", Upload(BoxData({0, -0.05f, 0}, {6, 0.05f, 6}), ColorMaterial(White)), XMMatrixIdentity());
