@@ -247,26 +247,6 @@ const std::vector<BadInput>& Rows()
     return rows;
 }
 
-// A private copy of the run directory for one row, so that spoiled files and the caches
-// the program writes never touch the real one. The program itself is linked, not copied.
-fs::path CopyRunDirectory(const std::string& name)
-{
-    const fs::path copy = fs::path(ENGINE_TEST_OUTPUT_DIR) / "bad-inputs" / name;
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR)) {
-        const fs::path target = copy / entry.path().filename();
-        if (entry.path().filename() == "kelvane") {
-            std::error_code linkFailed;
-            fs::create_hard_link(entry.path(), target, linkFailed);
-            if (!linkFailed)
-                continue;
-        }
-        fs::copy(entry.path(), target, fs::copy_options::recursive);
-    }
-    return copy;
-}
-
 void PrintTo(const BadInput& row, std::ostream* out)
 {
     *out << row.name;
@@ -277,7 +257,7 @@ class BadInputTest : public ::testing::TestWithParam<BadInput> {};
 TEST_P(BadInputTest, EndsInItsFallbackOrAClearMessage)
 {
     const BadInput& row = GetParam();
-    const fs::path run = CopyRunDirectory(row.name);
+    const fs::path run = e2e::CopyRunDirectory(fs::path(ENGINE_TEST_OUTPUT_DIR) / "bad-inputs" / row.name);
     row.spoil(run);
 
     e2e::LaunchSettings settings;

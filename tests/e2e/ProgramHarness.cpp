@@ -323,6 +323,27 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+std::filesystem::path CopyRunDirectory(const std::filesystem::path& copy)
+{
+    namespace fs = std::filesystem;
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR)) {
+        const fs::path name = entry.path().filename();
+        const fs::path target = copy / name;
+        if (name == "kelvane") {
+            std::error_code linkFailed;
+            fs::create_hard_link(entry.path(), target, linkFailed);
+            if (!linkFailed)
+                continue;
+        }
+        if (name == "screenshots")
+            continue;
+        fs::copy(entry.path(), target, fs::copy_options::recursive);
+    }
+    return copy;
+}
+
 std::optional<std::string> FindCrashReport(const std::string& output)
 {
     constexpr std::array<std::string_view, 6> kMarks{"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",

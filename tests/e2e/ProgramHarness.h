@@ -139,6 +139,12 @@ private:
 // The whole text of a file, empty when it cannot be read.
 std::string ReadText(const std::filesystem::path& path);
 
+// A private copy of the run directory in `copy` (emptied first), so that a test's edits, the files
+// it spoils and the caches the program writes never touch the real one. Files the build links to
+// are copied as files; the program itself is hard-linked where it can be; saved screenshots are
+// left behind. Returns `copy`.
+std::filesystem::path CopyRunDirectory(const std::filesystem::path& copy);
+
 // A sanitizer report, an uncaught exception or an abort found in a program's output.
 std::optional<std::string> FindCrashReport(const std::string& output);
 } // namespace e2e

@@ -37,28 +37,6 @@ constexpr int kSkyHeight = 100;
 
 const char* const kSky = R"(<BackgroundColor r="0.62" g="0.72" b="0.85"/>)";
 
-// A copy of the run directory with the files themselves where the build links to them, so the
-// test edits its own world file. The program itself is linked, not copied.
-fs::path CopyRunDirectory(const std::string& name)
-{
-    const fs::path copy = fs::path(ENGINE_TEST_OUTPUT_DIR) / "tuning" / name;
-    fs::remove_all(copy);
-    fs::create_directories(copy);
-    for (const fs::directory_entry& entry : fs::directory_iterator(ENGINE_RUN_DIR)) {
-        const fs::path target = copy / entry.path().filename();
-        if (entry.path().filename() == "kelvane") {
-            std::error_code linkFailed;
-            fs::create_hard_link(entry.path(), target, linkFailed);
-            if (!linkFailed)
-                continue;
-        }
-        if (entry.path().filename() == "screenshots")
-            continue;
-        fs::copy(entry.path(), target, fs::copy_options::recursive);
-    }
-    return copy;
-}
-
 void Write(const fs::path& file, const std::string& text)
 {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -102,7 +80,7 @@ protected:
     // Starts the program in a copy of the run directory, `options` written beside it.
     void Start(const std::string& name, const std::string& options = "")
     {
-        run = CopyRunDirectory(name);
+        run = CopyRunDirectory(fs::path(ENGINE_TEST_OUTPUT_DIR) / "tuning" / name);
         if (!options.empty())
             Write(run / "application_options.xml", options);
         world = e2e::ReadText(run / "main_menu.xml");
