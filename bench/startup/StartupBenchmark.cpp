@@ -190,9 +190,11 @@ bool RunChild(StartReport& report)
     return spawned && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The run directory's data folder is a link to the source tree's, where the caches are written.
 void RemoveModelCaches()
 {
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(ENGINE_RUN_DIR)) {
+    for (const fs::directory_entry& entry :
+         fs::recursive_directory_iterator(ENGINE_RUN_DIR, fs::directory_options::follow_directory_symlink)) {
         if (entry.is_regular_file() && entry.path().extension() == ".assbin")
             fs::remove(entry.path());
     }
