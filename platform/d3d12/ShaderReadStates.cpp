@@ -68,6 +68,14 @@ D3D12_RESOURCE_STATES StartingState(const Resource& buffer)
 
 } // namespace
 
+std::string ReadSite::Text() const
+{
+    std::string text = std::string(call) + ", root parameter " + std::to_string(parameter);
+    if (descriptor >= 0)
+        text += ", descriptor " + std::to_string(descriptor);
+    return text;
+}
+
 D3D12_RESOURCE_STATES StatesReadBy(uint32_t vulkanStages)
 {
     constexpr uint32_t kBeforePixels = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_TESSELLATION_CONTROL_BIT |
@@ -94,17 +102,16 @@ void ShaderReadStates::Transition(uint64_t base, D3D12_RESOURCE_STATES after)
 }
 
 void ShaderReadStates::Read(const GpuAddressMap& addresses, uint64_t base, D3D12_RESOURCE_STATES needed,
-                            const std::string& where)
+                            const ReadSite& where)
 {
     if (const auto moved = transitions_.find(base); moved != transitions_.end()) {
         Check(addresses, base, moved->second, needed, where);
         return;
     }
     // Until a transition of this list the state is the one the list starts with.
-    FirstRead& first = firstReads_[base];
-    if (first.where.empty())
-        first.where = where;
-    first.needed = static_cast<D3D12_RESOURCE_STATES>(first.needed | needed);
+    const auto [first, added] = firstReads_.try_emplace(base, FirstRead{needed, where});
+    if (!added)
+        first->second.needed = static_cast<D3D12_RESOURCE_STATES>(first->second.needed | needed);
 }
 
 void ShaderReadStates::Execute(const GpuAddressMap& addresses, BufferStateMap& states) const
@@ -123,7 +130,7 @@ void ShaderReadStates::Execute(const GpuAddressMap& addresses, BufferStateMap& s
 }
 
 void ShaderReadStates::Check(const GpuAddressMap& addresses, uint64_t base, D3D12_RESOURCE_STATES state,
-                             D3D12_RESOURCE_STATES needed, const std::string& where) const
+                             D3D12_RESOURCE_STATES needed, const ReadSite& where) const
 {
     const auto missing = static_cast<D3D12_RESOURCE_STATES>(needed & ~state);
     if (missing == D3D12_RESOURCE_STATE_COMMON || !reported_.insert(base ^ (uint64_t(missing) << 56)).second)
@@ -134,7 +141,7 @@ void ShaderReadStates::Check(const GpuAddressMap& addresses, uint64_t base, D3D1
     const char* stage =
         missing & D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE ? "a stage before the pixel stage" : "the pixel stage";
     ReportMessage(D3D12_MESSAGE_SEVERITY_ERROR, D3D12_MESSAGE_CATEGORY_EXECUTION,
-                  where + ": the buffer " + name + " is read by " + stage + " in state " + Hex(state) + " (" +
+                  where.Text() + ": the buffer " + name + " is read by " + stage + " in state " + Hex(state) + " (" +
                       StateNames(state) + "), which lacks " + StateNames(missing) + " (" + Hex(missing) +
                       "): that stage cannot read it");
 }
@@ -171,7 +178,7 @@ void CommandList::CheckShaderReads(const RootBindings& root, const char* call)
             const RootParameter& parameter = signature.parameters[b.source.parameter];
             const D3D12_RESOURCE_STATES needed = StatesReadBy(b.stages);
             const uint64_t value = root.values[b.source.parameter];
-            const std::string where = std::string(call) + ", root parameter " + std::to_string(b.source.parameter);
+            const ReadSite where{call, b.source.parameter};
             if (b.source.kind == BindingSource::Kind::RootDescriptor) {
                 BufferLocation at;
                 if (parameter.type == D3D12_ROOT_PARAMETER_TYPE_SRV && value && addresses.Find(value, at) &&
@@ -186,8 +193,7 @@ void CommandList::CheckShaderReads(const RootBindings& root, const char* call)
                 const DescriptorRecord* record = RecordAt(value + offset * sizeof(DescriptorRecord));
                 if (IsShaderResourceRange(parameter, offset) && record->kind == DescriptorRecord::Kind::StorageBuffer &&
                     record->bufferAddress)
-                    readStates_.Read(addresses, record->bufferAddress, needed,
-                                     where + ", descriptor " + std::to_string(offset));
+                    readStates_.Read(addresses, record->bufferAddress, needed, {call, b.source.parameter, offset});
             }
         }
 }

@@ -26,14 +26,22 @@ using BufferStateMap = std::unordered_map<uint64_t, D3D12_RESOURCE_STATES>;
 // The states a shader stage (Vulkan stage bits) needs to read a buffer.
 D3D12_RESOURCE_STATES StatesReadBy(uint32_t vulkanStages);
 
+// Where a read happens, for the message: the call (a string literal), the root parameter and,
+// in a table, the descriptor. Kept as numbers: a draw loop reads every draw, a message is rare.
+struct ReadSite {
+    const char* call = "";
+    uint32_t parameter = 0;
+    int64_t descriptor = -1; // -1: a root descriptor
+    std::string Text() const;
+};
+
 class ShaderReadStates {
 public:
     void Reset();
     // A transition barrier of the buffer at `base` recorded in the list.
     void Transition(uint64_t base, D3D12_RESOURCE_STATES after);
-    // A read of the buffer at `base` by stages that need `needed`; `where` names the call and
-    // the root argument for the message.
-    void Read(const GpuAddressMap& addresses, uint64_t base, D3D12_RESOURCE_STATES needed, const std::string& where);
+    // A read of the buffer at `base` by stages that need `needed`.
+    void Read(const GpuAddressMap& addresses, uint64_t base, D3D12_RESOURCE_STATES needed, const ReadSite& where);
     // At ExecuteCommandLists, list after list: the list's first reads against the states the
     // lists before it left, then its transitions.
     void Execute(const GpuAddressMap& addresses, BufferStateMap& states) const;
@@ -41,10 +49,10 @@ public:
 private:
     struct FirstRead {
         D3D12_RESOURCE_STATES needed = D3D12_RESOURCE_STATE_COMMON;
-        std::string where;
+        ReadSite where;
     };
     void Check(const GpuAddressMap& addresses, uint64_t base, D3D12_RESOURCE_STATES state, D3D12_RESOURCE_STATES needed,
-               const std::string& where) const;
+               const ReadSite& where) const;
 
     BufferStateMap transitions_;
     std::unordered_map<uint64_t, FirstRead> firstReads_;
