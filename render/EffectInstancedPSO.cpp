@@ -167,13 +167,13 @@ void EffectInstancedPSO::Draw(CommandList& commandList, const GameTimerDelta& ti
 }
 
 void EffectInstancedPSO::DrawTransparent(CommandList& commandList, const GameTimerDelta& timing,
-                                         const std::vector<InstanceGroupDraw>& groups)
+                                         const InstanceGroupDraw& group)
 {
-    RecordPass(commandList, timing, groups, transparentPipelineState);
+    RecordPass(commandList, timing, {&group, 1}, transparentPipelineState);
 }
 
 void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDelta& timing,
-                                    const std::vector<InstanceGroupDraw>& groups,
+                                    std::span<const InstanceGroupDraw> groups,
                                     const std::shared_ptr<GraphicsPipelineState>& pipeline)
 {
     if (!commandList.IsRootSignatureBound(*rootSignature))
@@ -190,7 +190,7 @@ void EffectInstancedPSO::RecordPass(CommandList& commandList, const GameTimerDel
     dirtyFlags = 0;
 }
 
-void EffectInstancedPSO::DrawGroups(CommandList& commandList, const std::vector<InstanceGroupDraw>& groups)
+void EffectInstancedPSO::DrawGroups(CommandList& commandList, std::span<const InstanceGroupDraw> groups)
 {
     const bool hasShadowCamera = shadowManager && shadowManager->GetFirstCamera();
     for (const InstanceGroupDraw& group : groups) {

@@ -9,6 +9,7 @@
 #include <DirectXMath.h>
 
 #include <memory>
+#include <span>
 
 class CommandList;
 class Device;
@@ -68,10 +69,9 @@ public:
     // Binds, uploads and records the draws of the opaque meshes of every group with visible
     // members.
     void Draw(CommandList& commandList, const GameTimerDelta& timing);
-    // The same for groups planned by the caller (MeshSelection::Transparent, one instance at a
+    // The same for a group planned by the caller (MeshSelection::Transparent, one instance at a
     // time in the transparent pass's order), with the blending pipeline.
-    void DrawTransparent(CommandList& commandList, const GameTimerDelta& timing,
-                         const std::vector<InstanceGroupDraw>& groups);
+    void DrawTransparent(CommandList& commandList, const GameTimerDelta& timing, const InstanceGroupDraw& group);
 
     uint32_t GetDirtyFlags() const { return dirtyFlags; }
     const RootIndices& Roots() const { return roots; }
@@ -89,10 +89,9 @@ protected:
                        DXGI_FORMAT renderTargetFormat, DXGI_FORMAT depthFormat);
     // Pipeline, pass data, lights and fog (everything when another root signature was bound
     // since), then the groups' draws.
-    void RecordPass(CommandList& commandList, const GameTimerDelta& timing,
-                    const std::vector<InstanceGroupDraw>& groups,
+    void RecordPass(CommandList& commandList, const GameTimerDelta& timing, std::span<const InstanceGroupDraw> groups,
                     const std::shared_ptr<GraphicsPipelineState>& pipeline);
-    void DrawGroups(CommandList& commandList, const std::vector<InstanceGroupDraw>& groups);
+    void DrawGroups(CommandList& commandList, std::span<const InstanceGroupDraw> groups);
 
     std::shared_ptr<Device> device;
     RootIndices roots;

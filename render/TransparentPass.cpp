@@ -113,10 +113,10 @@ void DrawTransparentItems(const std::vector<TransparentItem>& items, const LitEf
             animVisitor.Visit(item.node);
             break;
         case Kind::InstancedStatic:
-            effects.instancedEffect.DrawTransparent(commandList, timing, {item.instance});
+            effects.instancedEffect.DrawTransparent(commandList, timing, item.instance);
             break;
         case Kind::InstancedSkinned:
-            effects.instancedSkinnedEffect.DrawTransparent(commandList, timing, {item.instance});
+            effects.instancedSkinnedEffect.DrawTransparent(commandList, timing, item.instance);
             break;
         }
     }
