@@ -7,6 +7,7 @@
 #include "scene/MeshNode.h"
 
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -14,15 +15,30 @@ using namespace DirectX;
 
 namespace {
 
-// The process-wide skinned models: cached trees with their users, and per path every clone's
-// animated mesh node, the bone matrices they share, the skeleton and clips of the last import
-// and the tick they were last posed at.
+// What the users of one skinned model path share: every clone's animated mesh node, the bone
+// matrices they share, the skeleton and clips of the last import and the tick they were last
+// posed at.
+struct SkinnedPath {
+    std::vector<std::shared_ptr<AnimatedMeshNode>> clones;
+    std::shared_ptr<AnimatedMeshNode::BoneMatrixList> boneMatrices;
+    std::shared_ptr<SkinnedData> skinnedData;
+    std::optional<int64_t> posedAt;
+
+    // True once per tick: whether the caller is the first to pose the path's clones.
+    bool PoseDue(int64_t tick)
+    {
+        if (posedAt == tick)
+            return false;
+        posedAt = tick;
+        return true;
+    }
+};
+
+// The process-wide skinned models: cached trees with their users, and what each path's users
+// share.
 struct SkinnedModels {
     ModelCache cache;
-    std::unordered_map<std::string, std::vector<std::shared_ptr<AnimatedMeshNode>>> instances;
-    std::unordered_map<std::string, std::shared_ptr<AnimatedMeshNode::BoneMatrixList>> boneMatrices;
-    std::unordered_map<std::string, std::shared_ptr<SkinnedData>> skinnedData;
-    std::unordered_map<std::string, int64_t> posedAt;
+    std::unordered_map<std::string, SkinnedPath> paths;
 };
 
 SkinnedModels& Models()
@@ -34,7 +50,7 @@ SkinnedModels& Models()
 // The path's shared bone matrices, made with identity matrices on first use.
 const std::shared_ptr<AnimatedMeshNode::BoneMatrixList>& BoneMatricesOf(const std::string& key)
 {
-    std::shared_ptr<AnimatedMeshNode::BoneMatrixList>& matrices = Models().boneMatrices[key];
+    std::shared_ptr<AnimatedMeshNode::BoneMatrixList>& matrices = Models().paths[key].boneMatrices;
     if (!matrices) {
         XMFLOAT4X4 identity;
         XMStoreFloat4x4(&identity, XMMatrixIdentity());
@@ -55,7 +71,7 @@ std::shared_ptr<SceneNode> CloneAnimatedNode(const SceneNode& prototype, const s
         clone->AddMesh(shared);
     clone->SetInstanced(instanced);
     clone->SetBoneMatrices(BoneMatricesOf(key));
-    std::vector<std::shared_ptr<AnimatedMeshNode>>& clones = Models().instances[key];
+    std::vector<std::shared_ptr<AnimatedMeshNode>>& clones = Models().paths[key].clones;
     // Clones that only this list still holds belong to components that are gone (a world
     // reload keeps the path in use while the old actors go): they are posed no more.
     std::erase_if(clones, [](const std::shared_ptr<AnimatedMeshNode>& node) { return node.use_count() == 1; });
@@ -63,32 +79,11 @@ std::shared_ptr<SceneNode> CloneAnimatedNode(const SceneNode& prototype, const s
     return clone;
 }
 
-std::shared_ptr<SkinnedData> SkinnedDataOf(const std::string& key)
-{
-    auto found = Models().skinnedData.find(key);
-    return found == Models().skinnedData.end() ? nullptr : found->second;
-}
-
-// True once per tick and path: whether the caller is the first to pose the path's clones.
-bool PoseDue(const std::string& key, int64_t tick)
-{
-    auto [posed, first] = Models().posedAt.try_emplace(key, tick);
-    if (first)
-        return true;
-    if (posed->second == tick)
-        return false;
-    posed->second = tick;
-    return true;
-}
-
 void ReleaseModel(const std::string& key)
 {
     if (!Models().cache.Release(key))
         return;
-    Models().instances.erase(key);
-    Models().boneMatrices.erase(key);
-    Models().skinnedData.erase(key);
-    Models().posedAt.erase(key);
+    Models().paths.erase(key);
 }
 
 } // namespace
@@ -99,7 +94,7 @@ std::shared_ptr<SceneNode> ImportSkinnedModel(AnimationComponent& component, Com
 {
     return ImportSkinnedModelInto(
         [&component, &modelPath](std::shared_ptr<SkinnedData> data) {
-            Models().skinnedData[modelPath] = data;
+            Models().paths[modelPath].skinnedData = data;
             component.SetSkinnedData(std::move(data));
         },
         commandList, modelPath, invertNormalY);
@@ -181,15 +176,17 @@ void AnimationComponent::UpdateNode(const GameTimerDelta& timing)
     // The first user updated in a tick poses the clones of every user, with its own skeleton or
     // else that of the path's import: the importing component may be gone while others still
     // use the path.
-    const std::shared_ptr<SkinnedData> skeleton = skinnedData || usedKey.empty() ? skinnedData : SkinnedDataOf(usedKey);
-    if (skeleton && PoseDue(usedKey, timing.totalTime)) {
+    const auto found = usedKey.empty() ? Models().paths.end() : Models().paths.find(usedKey);
+    SkinnedPath* path = found == Models().paths.end() ? nullptr : &found->second;
+    const std::shared_ptr<SkinnedData>& skeleton = skinnedData || !path ? skinnedData : path->skinnedData;
+    if (skeleton && path && path->PoseDue(timing.totalTime)) {
         const std::string& clip = skeleton->GetFirstClipName();
         const float end = skeleton->GetClipEndTime(clip);
         const float seconds = static_cast<float>(timing.totalTime) / 1e9f;
         // A clip without length holds its first pose.
         const float clipTime = end > 0.0f ? std::fmod(seconds, end) : 0.0f;
         const AnimatedMeshNode::BoneMatrixList* posed = nullptr;
-        for (const auto& node : Models().instances[usedKey]) {
+        for (const auto& node : path->clones) {
             // Clones share one list: one pose computed serves them all.
             const std::shared_ptr<AnimatedMeshNode::BoneMatrixList>& matrices = node->GetBoneMatrices();
             if (!matrices || matrices.get() == posed)
