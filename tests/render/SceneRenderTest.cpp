@@ -221,10 +221,10 @@ TEST_F(SceneRenderTest, InstancesBehindTheCameraAreCulledAndOnesAcrossTheSideAre
     EXPECT_PIXELS(edge.r > 200 && edge.r > edge.b + 80, frame, "instanced_edge") << edge.r << "," << edge.b;
 }
 
-TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
+// A vertical strip: the lower half follows bone 0, the upper half bone 1 through the fourth
+// influence (three stored weights of zero).
+MeshData TwoBoneStrip()
 {
-    // A vertical strip: the lower half follows bone 0, the upper half bone 1 through the
-    // fourth influence (three stored weights of zero).
     MeshData strip;
     AppendFace(strip, {0, 0.5f, 0}, {0, 0, -1}, 0.5f);
     AppendFace(strip, {0, 1.5f, 0}, {0, 0, -1}, 0.5f);
@@ -232,13 +232,27 @@ TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
         strip.vertices[i].weights = XMFLOAT3(0, 0, 0);
         strip.vertices[i].boneIndices[3] = 1;
     }
+    return strip;
+}
+
+// A node of the mesh with two bone matrices, bone 0 at the identity and bone 1 at `upper`;
+// the test moves the bones through the returned list.
+std::shared_ptr<AnimatedMeshNode::BoneMatrixList> AddSkinnedNode(Scene& scene, std::shared_ptr<Mesh> mesh,
+                                                                 FXMMATRIX upper)
+{
     auto node = std::make_shared<AnimatedMeshNode>("strip", XMMatrixIdentity());
-    node->AddMesh(Upload(strip, ColorMaterial(White)));
+    node->AddMesh(std::move(mesh));
     auto bones = std::make_shared<AnimatedMeshNode::BoneMatrixList>(2);
     XMStoreFloat4x4(&(*bones)[0], XMMatrixIdentity());
-    XMStoreFloat4x4(&(*bones)[1], XMMatrixIdentity());
+    XMStoreFloat4x4(&(*bones)[1], upper);
     node->SetBoneMatrices(bones);
     scene.AddChild(node);
+    return bones;
+}
+
+TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
+{
+    const auto bones = AddSkinnedNode(scene, Upload(TwoBoneStrip(), ColorMaterial(White)), XMMatrixIdentity());
     AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.1f, 0.1f, 0.1f});
     LookAt({0, 1.5f, -5}, {0, 1.5f, 0});
 
@@ -255,20 +269,7 @@ TEST_F(SceneRenderTest, SkinnedPixelsMoveWithTheBones)
 TEST_F(SceneRenderTest, ASkinnedTransparentMeshIsBlendedWhereItsBonesPutIt)
 {
     // The upper half of a half-transparent red strip follows bone 1, moved to the right.
-    MeshData strip;
-    AppendFace(strip, {0, 0.5f, 0}, {0, 0, -1}, 0.5f);
-    AppendFace(strip, {0, 1.5f, 0}, {0, 0, -1}, 0.5f);
-    for (size_t i = 4; i < 8; ++i) {
-        strip.vertices[i].weights = XMFLOAT3(0, 0, 0);
-        strip.vertices[i].boneIndices[3] = 1;
-    }
-    auto node = std::make_shared<AnimatedMeshNode>("strip", XMMatrixIdentity());
-    node->AddMesh(Upload(strip, GlassMaterial({1, 0, 0}, 0.5f)));
-    auto bones = std::make_shared<AnimatedMeshNode::BoneMatrixList>(2);
-    XMStoreFloat4x4(&(*bones)[0], XMMatrixIdentity());
-    XMStoreFloat4x4(&(*bones)[1], XMMatrixTranslation(1.5f, 0, 0));
-    node->SetBoneMatrices(bones);
-    scene.AddChild(node);
+    AddSkinnedNode(scene, Upload(TwoBoneStrip(), GlassMaterial({1, 0, 0}, 0.5f)), XMMatrixTranslation(1.5f, 0, 0));
     AddLight(LightType_Directional, Orient({0, 0, 0}, {0, 0, 1}), White, {0.1f, 0.1f, 0.1f});
     LookAt({0, 1.5f, -5}, {0, 1.5f, 0});
     const Frame frame = Render();
