@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,14 +41,9 @@ struct BadInput {
     bool toldOnce = false;                     // the message appears once, not for each retry
 };
 
-void Write(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
 std::function<void(const fs::path&)> Replace(const char* file, std::string text)
 {
-    return [=](const fs::path& run) { Write(run / file, text); };
+    return [=](const fs::path& run) { e2e::WriteText(run / file, text); };
 }
 
 std::function<void(const fs::path&)> Remove(const char* file)
@@ -69,7 +63,7 @@ std::function<void(const fs::path&)> RemoveModel(const char* model)
 std::function<void(const fs::path&)> ReplaceModel(const char* model, std::string text)
 {
     return [=](const fs::path& run) {
-        Write(run / model, text);
+        e2e::WriteText(run / model, text);
         fs::remove(fs::path(run / model).replace_extension("assbin"));
     };
 }

@@ -323,6 +323,11 @@ std::string ReadText(const std::filesystem::path& path)
     return text.str();
 }
 
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 std::filesystem::path CopyRunDirectory(const std::filesystem::path& copy)
 {
     namespace fs = std::filesystem;

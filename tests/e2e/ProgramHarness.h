@@ -138,6 +138,8 @@ private:
 
 // The whole text of a file, empty when it cannot be read.
 std::string ReadText(const std::filesystem::path& path);
+// Replaces the file's content with `text`, as an editor saving it does.
+void WriteText(const std::filesystem::path& path, const std::string& text);
 
 // A private copy of the run directory in `copy` (emptied first), so that a test's edits, the files
 // it spoils and the caches the program writes never touch the real one. Files the build links to

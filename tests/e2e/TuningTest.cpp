@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,11 +35,6 @@ constexpr int kSkyWidth = 10;
 constexpr int kSkyHeight = 100;
 
 const char* const kSky = R"(<BackgroundColor r="0.62" g="0.72" b="0.85"/>)";
-
-void Write(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
 
 std::string WithSky(std::string world, const std::string& sky)
 {
@@ -82,7 +76,7 @@ protected:
     {
         run = CopyRunDirectory(fs::path(ENGINE_TEST_OUTPUT_DIR) / "tuning" / name);
         if (!options.empty())
-            Write(run / "application_options.xml", options);
+            WriteText(run / "application_options.xml", options);
         world = e2e::ReadText(run / "main_menu.xml");
         ASSERT_NE(world.find(kSky), std::string::npos) << "the demo world's sky colour changed";
         settings.executable = run / "kelvane";
@@ -127,7 +121,7 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
     EXPECT_GT(blue.b, blue.r + 30) << "the demo's sky is light blue";
 
     // The sky turns red within a few frames of the edit.
-    Write(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.9" g="0.1" b="0.1"/>)"));
+    WriteText(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.9" g="0.1" b="0.1"/>)"));
     EXPECT_TRUE(WaitFor(
         [&] {
             const Rgb sky = Sky();
@@ -139,7 +133,7 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
     EXPECT_TRUE(Said("Reloaded main_menu.xml after a change to main_menu.xml")) << Output();
 
     // Half a file: the world runs on as it was, and the message says what failed.
-    Write(run / "main_menu.xml", world.substr(0, world.size() / 2));
+    WriteText(run / "main_menu.xml", world.substr(0, world.size() / 2));
     EXPECT_TRUE(
         WaitFor([&] { return Said("The world was not reloaded (the running one stays): main_menu.xml: "); }, 30s))
         << Output();
@@ -148,7 +142,7 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
     EXPECT_GT(Sky().r, Sky().b + 100) << "the running world stays";
 
     // Mended, it loads again: green.
-    Write(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.1" g="0.8" b="0.1"/>)"));
+    WriteText(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.1" g="0.8" b="0.1"/>)"));
     EXPECT_TRUE(WaitFor(
         [&] {
             const Rgb sky = Sky();
@@ -204,7 +198,7 @@ TEST_F(TuningTest, WithoutTheDebugUINothingIsWatchedSavedOrShot)
     Start("without-debug-ui", "<PlayerOptions><Graphics><DebugUI>false</DebugUI></Graphics></PlayerOptions>");
     ASSERT_TRUE(WaitFor([&] { return Sky().b > Sky().r + 30; }, 120s)) << Output();
     const std::string edited = WithSky(world, R"(<BackgroundColor r="0.9" g="0.1" b="0.1"/>)");
-    Write(run / "main_menu.xml", edited);
+    WriteText(run / "main_menu.xml", edited);
     display.Key(XK_F12);
     display.KeyWithControl(XK_s);
     std::this_thread::sleep_for(4s);
