@@ -104,6 +104,11 @@ protected:
     std::string Output() const { return e2e::ReadText(settings.outputFile); }
     bool Said(const std::string& text) const { return Output().find(text) != std::string::npos; }
     Rgb Sky() { return MeanOf(display.Grab(window, kSkyLeft, kSkyTop, kSkyWidth, kSkyHeight)); }
+    // Waits until the sky shows a colour `shows` accepts, a few frames after a reload at most.
+    bool WaitForSky(const std::function<bool(const Rgb&)>& shows)
+    {
+        return WaitFor([&] { return shows(Sky()); }, 30s);
+    }
 
     fs::path run;
     std::string world;
@@ -122,12 +127,7 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
 
     // The sky turns red within a few frames of the edit.
     WriteText(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.9" g="0.1" b="0.1"/>)"));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const Rgb sky = Sky();
-            return sky.r > sky.b + 100;
-        },
-        30s))
+    EXPECT_TRUE(WaitForSky([](const Rgb& sky) { return sky.r > sky.b + 100; }))
         << "sky " << Sky().r << " " << Sky().g << " " << Sky().b << "\n"
         << Output();
     EXPECT_TRUE(Said("Reloaded main_menu.xml after a change to main_menu.xml")) << Output();
@@ -143,13 +143,7 @@ TEST_F(TuningTest, AnEditedWorldFileShowsABrokenOneIsToldAndF12SavesTheFrame)
 
     // Mended, it loads again: green.
     WriteText(run / "main_menu.xml", WithSky(world, R"(<BackgroundColor r="0.1" g="0.8" b="0.1"/>)"));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const Rgb sky = Sky();
-            return sky.g > sky.r + 100;
-        },
-        30s))
-        << Output();
+    EXPECT_TRUE(WaitForSky([](const Rgb& sky) { return sky.g > sky.r + 100; })) << Output();
 
     // F12: the PNG holds what the window shows (the sky and the menus' corner, which stand still).
     display.Key(XK_F12);
