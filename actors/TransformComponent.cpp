@@ -70,9 +70,14 @@ XMFLOAT3 TransformComponent::GetPosition() const
 
 XMFLOAT3 TransformComponent::GetYawPitchRoll() const
 {
-    const float yaw = std::atan2(world.m[2][0], world.m[2][2]);
+    return YawPitchRollOf(world);
+}
+
+XMFLOAT3 YawPitchRollOf(const XMFLOAT4X4& matrix)
+{
+    const float yaw = std::atan2(matrix.m[2][0], matrix.m[2][2]);
     // A scaled matrix can push the entry past 1; asin would give NaN there.
-    const float pitch = std::asin(std::clamp(-world.m[2][1], -1.0f, 1.0f));
-    const float roll = std::atan2(world.m[0][1], world.m[1][1]);
+    const float pitch = std::asin(std::clamp(-matrix.m[2][1], -1.0f, 1.0f));
+    const float roll = std::atan2(matrix.m[0][1], matrix.m[1][1]);
     return XMFLOAT3(yaw, pitch, roll);
 }

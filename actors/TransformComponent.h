@@ -38,6 +38,9 @@ private:
 // world = S · R · T for a scale, (yaw, pitch, roll) in radians and a position.
 DirectX::XMFLOAT4X4 ComposeTransform(const DirectX::XMFLOAT3& scale, const DirectX::XMFLOAT3& yawPitchRoll,
                                      const DirectX::XMFLOAT3& position);
+// (yaw, pitch, roll) in radians read from a matrix's raw rows: for an unscaled matrix, the
+// angles ComposeTransform took.
+DirectX::XMFLOAT3 YawPitchRollOf(const DirectX::XMFLOAT4X4& matrix);
 // The rotation quaternion of (yaw, pitch, roll) in radians: roll about Z, then pitch about X,
 // then yaw about Y.
 DirectX::XMFLOAT4 QuaternionFromYawPitchRoll(const DirectX::XMFLOAT3& yawPitchRoll);

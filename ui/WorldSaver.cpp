@@ -139,16 +139,6 @@ void SetColor(pugi::xml_node element, const XMFLOAT3& value)
     SetFloatAttribute(element, "b", value.z);
 }
 
-// (yaw, pitch, roll) in radians of a rotation, read as the transform component reads them from
-// an unscaled matrix.
-XMFLOAT3 YawPitchRollOf(FXMVECTOR rotation)
-{
-    XMFLOAT4X4 m;
-    XMStoreFloat4x4(&m, XMMatrixRotationQuaternion(rotation));
-    return {std::atan2(m.m[2][0], m.m[2][2]), std::asin(std::clamp(-m.m[2][1], -1.0f, 1.0f)),
-            std::atan2(m.m[0][1], m.m[1][1])};
-}
-
 bool SameRotation(FXMVECTOR a, FXMVECTOR b)
 {
     // q and -q are the same rotation.
@@ -170,7 +160,9 @@ void SetRotation(pugi::xml_node element, FXMVECTOR rotation)
         if (readable && SameRotation(XMLoadFloat4(&writtenRotation), rotation))
             return;
     }
-    const XMFLOAT3 angles = YawPitchRollOf(rotation);
+    XMFLOAT4X4 matrix;
+    XMStoreFloat4x4(&matrix, XMMatrixRotationQuaternion(rotation));
+    const XMFLOAT3 angles = YawPitchRollOf(matrix);
     SetTextAttribute(element, "x", DegreesText(angles.x, kDegreesToRadians));
     SetTextAttribute(element, "y", DegreesText(angles.y, kDegreesToRadians));
     SetTextAttribute(element, "z", DegreesText(angles.z, kDegreesToRadians));
