@@ -1,18 +1,15 @@
 #include "logic/WorldFileWatcher.h"
 
+#include "app/WindowSurfaceConfig.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
 FileStamp StampFile(const std::string& path)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    if (length <= 0)
-        return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
+    if (!GetFileAttributesExW(WidenText(path).c_str(), GetFileExInfoStandard, &data))
         return {};
     FileStamp stamp;
     stamp.exists = true;
