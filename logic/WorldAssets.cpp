@@ -18,10 +18,7 @@ namespace {
 bool IsModelCacheFile(const fs::path& file)
 {
     const std::string name = file.filename().string();
-    auto endsWith = [&](const std::string& suffix) {
-        return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    };
-    return endsWith(".assbin") || endsWith(".assbin.digest");
+    return name.ends_with(".assbin") || name.ends_with(".assbin.digest");
 }
 
 // The file a stored name opens, found as the loaders find descriptions and models (backslashes,
